@@ -1,0 +1,123 @@
+#include "link/ControllerLink.h"
+
+#include "core/ControllerFrame.h"
+#include "link/LinkTexts.h"
+#include "link/SerialPortError.h"
+
+namespace quintrel {
+
+ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent)
+    : QObject(parent), port_(port), state_(state), view_(view) {
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(TRANSMIT_INTERVAL);
+
+  connect(Timer1, &QTimer::timeout, this, &ControllerLink::Tick);
+  // Queued: the service reports from inside its own notifier, where the
+  // port must not be closed.
+  connect(&port_, &SerialPort::lineFailed, this, &ControllerLink::OnLineFailed, Qt::QueuedConnection);
+}
+
+void ControllerLink::ScanPorts() {
+  // Each step on its own: a failure is swallowed and the next step runs.
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    try {
+      port_.setCommPort(n);
+    } catch (const SerialPortError&) {
+    }
+    try {
+      port_.setPortOpen(true);
+    } catch (const SerialPortError&) {
+    }
+    try {
+      portAvailable_[n - 1] = port_.portOpen();
+    } catch (const SerialPortError&) {
+    }
+    try {
+      port_.setPortOpen(false);
+    } catch (const SerialPortError&) {
+    }
+  }
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    view_.setPortItemEnabled(n, portAvailable_[n - 1]);
+  }
+}
+
+void ControllerLink::SelectPort(int port) {
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    view_.setPortItemChecked(n, n == port);
+  }
+  port_.setCommPort(port);
+}
+
+void ControllerLink::SelectFirstAvailablePort() {
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    if (view_.portItemEnabled(n)) {
+      SelectPort(n);
+      return;
+    }
+  }
+  // Nothing could be opened: no item claims a choice nobody made.
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    view_.setPortItemChecked(n, false);
+  }
+}
+
+void ControllerLink::ToggleConnection() {
+  if (view_.connectCaption() == CONNECT_CAPTION) {
+    Connect();
+  } else {
+    Disconnect();
+  }
+}
+
+void ControllerLink::Connect() {
+  try {
+    port_.setPortOpen(true);
+  } catch (const SerialPortError& error) {
+    view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECT_FAILED, DescribeOpenFailure(error));
+    return;
+  }
+  view_.setConnectCaption(DISCONNECT_CAPTION);
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    view_.setPortItemEnabled(n, false);
+  }
+  view_.setTitle(TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX);
+  Timer1->start();
+}
+
+void ControllerLink::Disconnect() {
+  Timer1->stop();
+  port_.setPortOpen(false);
+  view_.setConnectCaption(CONNECT_CAPTION);
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    view_.setPortItemEnabled(n, portAvailable_[n - 1]);
+  }
+  view_.setTitle(TITLE_DISCONNECTED);
+}
+
+void ControllerLink::Tick() {
+  // A line that has not taken the last frame is stalled: drop what waits
+  // rather than pile up frames that would reach the board stale.
+  if (port_.pendingBytes() > 0) {
+    port_.discardPending();
+    return;
+  }
+  const ControllerFrame frame = EncodeFrame(state_);
+  port_.output(QByteArrayView(frame.data(), static_cast<qsizetype>(frame.size())));
+}
+
+void ControllerLink::ClosePortIfOpen() {
+  if (port_.portOpen()) {
+    port_.setPortOpen(false);
+  }
+}
+
+void ControllerLink::OnLineFailed(const QString& reason) {
+  if (view_.connectCaption() == CONNECT_CAPTION) {
+    return;  // already handled, or the port was closed in the meantime
+  }
+  Disconnect();
+  view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECTION_LOST, reason);
+}
+
+}  // namespace quintrel

@@ -1,0 +1,124 @@
+#include "link/DeviceSerialPort.h"
+
+#include "link/LineSettings.h"
+#include "link/SerialPortError.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quintrel {
+
+namespace {
+
+QString OwnerGroup(const QString& devicePath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {
+    return {};
+  }
+  const group* owner = ::getgrgid(info.st_gid);
+  return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString();
+}
+
+bool AccessDenied(const QString& devicePath) {
+  return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
+DeviceSerialPort::DeviceSerialPort(PortTable ports, QObject* parent)
+    : SerialPort(parent), ports_(std::move(ports)) {
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  connect(&port_, &QSerialPort::errorOccurred, this, &DeviceSerialPort::onError);
+}
+
+DeviceSerialPort::~DeviceSerialPort() { close(); }
+
+void DeviceSerialPort::setCommPort(int port) {
+  if (port < 1 || port > PORT_COUNT) {
+    throw SerialPortError(SerialPortError::Cause::NoDevice, {},
+                          QStringLiteral("there is no port COM%1").arg(port));
+  }
+  commPort_ = port;
+}
+
+void DeviceSerialPort::setSettings(const QString& settings) {
+  const LineSettings line = ParseLineSettings(settings);
+  port_.setBaudRate(line.baudRate);
+  port_.setParity(line.parity);
+  port_.setDataBits(line.dataBits);
+  port_.setStopBits(line.stopBits);
+}
+
+void DeviceSerialPort::setPortOpen(bool open) {
+  if (open) {
+    this->open();
+  } else {
+    close();
+  }
+}
+
+void DeviceSerialPort::open() {
+  if (port_.isOpen()) {
+    return;
+  }
+  const QString path = ports_[commPort_ - 1].devicePath;
+  if (path.isEmpty()) {
+    throw SerialPortError(SerialPortError::Cause::NoDevice, {},
+                          QStringLiteral("No serial device stands behind COM%1.").arg(commPort_));
+  }
+  port_.setPortName(path);
+  failed_ = false;
+  // Write-only: the board never answers.
+  if (port_.open(QIODevice::WriteOnly)) {
+    return;
+  }
+  const QSerialPort::SerialPortError error = port_.error();
+  const QString reason = port_.errorString();
+  port_.clearError();
+  if (error == QSerialPort::PermissionError) {
+    if (AccessDenied(path)) {
+      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, OwnerGroup(path));
+    }
+    // Readable and writable, yet refused: another program holds the port.
+    throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
+  }
+  throw SerialPortError(SerialPortError::Cause::Other, path, reason);
+}
+
+void DeviceSerialPort::close() {
+  if (!port_.isOpen()) {
+    return;
+  }
+  closing_ = true;
+  port_.close();
+  port_.clearError();
+  closing_ = false;
+}
+
+void DeviceSerialPort::output(QByteArrayView bytes) {
+  if (port_.isOpen()) {
+    port_.write(bytes.data(), bytes.size());
+  }
+}
+
+void DeviceSerialPort::discardPending() {
+  if (port_.isOpen()) {
+    port_.clear(QSerialPort::Output);
+  }
+}
+
+void DeviceSerialPort::onError(QSerialPort::SerialPortError error) {
+  if (error == QSerialPort::NoError || closing_ || failed_ || !port_.isOpen()) {
+    return;
+  }
+  // The notifier goes on failing until the port is closed; say it once.
+  failed_ = true;
+  emit lineFailed(port_.errorString());
+}
+
+}  // namespace quintrel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/PortTable.h"
+#include "link/SerialPort.h"
+
+#include <QSerialPort>
+
+namespace quintrel {
+
+// The serial port service over the system's serial devices; COMn is entry
+// n of the port table.
+class DeviceSerialPort final : public SerialPort {
+  Q_OBJECT
+
+public:
+  explicit DeviceSerialPort(PortTable ports, QObject* parent = nullptr);
+  ~DeviceSerialPort() override;
+
+  void setCommPort(int port) override;
+  int commPort() const override { return commPort_; }
+  void setSettings(const QString& settings) override;
+  void setPortOpen(bool open) override;
+  bool portOpen() const override { return port_.isOpen(); }
+  void output(QByteArrayView bytes) override;
+  qint64 pendingBytes() const override { return port_.bytesToWrite(); }
+  void discardPending() override;
+
+private:
+  void open();
+  void close();
+  void onError(QSerialPort::SerialPortError error);
+
+  const PortTable ports_;
+  QSerialPort port_;
+  int commPort_ = 1;
+  bool closing_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace quintrel

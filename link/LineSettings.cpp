@@ -1,0 +1,73 @@
+#include "link/LineSettings.h"
+
+#include "link/SerialPortError.h"
+
+#include <QStringList>
+
+namespace quintrel {
+
+namespace {
+
+[[noreturn]] void Malformed(const QString& text, const QString& why) {
+  throw SerialPortError(SerialPortError::Cause::BadSettings, {},
+                        QStringLiteral("invalid line settings \"%1\": %2").arg(text, why));
+}
+
+}  // namespace
+
+LineSettings ParseLineSettings(const QString& text) {
+  const QStringList fields = text.split(u',');
+  if (fields.size() != 4) {
+    Malformed(text, QStringLiteral("expected baud,parity,data,stop"));
+  }
+
+  LineSettings settings;
+  bool ok = false;
+  const QString baud = fields[0].trimmed();
+  settings.baudRate = baud.toInt(&ok);
+  if (!ok || settings.baudRate <= 0 || baud.startsWith(u'+')) {
+    Malformed(text, QStringLiteral("baud rate must be a positive number"));
+  }
+
+  const QString parity = fields[1].trimmed().toUpper();
+  if (parity == u"N") {
+    settings.parity = QSerialPort::NoParity;
+  } else if (parity == u"E") {
+    settings.parity = QSerialPort::EvenParity;
+  } else if (parity == u"O") {
+    settings.parity = QSerialPort::OddParity;
+  } else if (parity == u"M") {
+    settings.parity = QSerialPort::MarkParity;
+  } else if (parity == u"S") {
+    settings.parity = QSerialPort::SpaceParity;
+  } else {
+    Malformed(text, QStringLiteral("parity must be N, E, O, M or S"));
+  }
+
+  const QString data = fields[2].trimmed();
+  if (data == u"5") {
+    settings.dataBits = QSerialPort::Data5;
+  } else if (data == u"6") {
+    settings.dataBits = QSerialPort::Data6;
+  } else if (data == u"7") {
+    settings.dataBits = QSerialPort::Data7;
+  } else if (data == u"8") {
+    settings.dataBits = QSerialPort::Data8;
+  } else {
+    Malformed(text, QStringLiteral("data bits must be 5 to 8"));
+  }
+
+  const QString stop = fields[3].trimmed();
+  if (stop == u"1") {
+    settings.stopBits = QSerialPort::OneStop;
+  } else if (stop == u"1.5") {
+    settings.stopBits = QSerialPort::OneAndHalfStop;
+  } else if (stop == u"2") {
+    settings.stopBits = QSerialPort::TwoStop;
+  } else {
+    Malformed(text, QStringLiteral("stop bits must be 1, 1.5 or 2"));
+  }
+  return settings;
+}
+
+}  // namespace quintrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace quintrel {
+
+// A failure of the serial port service; callers catch it.
+class SerialPortError : public std::runtime_error {
+public:
+  enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, Other };
+
+  SerialPortError(Cause cause, QString devicePath, QString reason, QString ownerGroup = {})
+      : std::runtime_error((devicePath.isEmpty() ? reason : devicePath + QStringLiteral(": ") + reason).toStdString()),
+        cause_(cause), devicePath_(std::move(devicePath)), reason_(std::move(reason)),
+        ownerGroup_(std::move(ownerGroup)) {}
+
+  Cause cause() const { return cause_; }
+  const QString& devicePath() const { return devicePath_; }
+  const QString& reason() const { return reason_; }
+  // For a permission failure: the group that owns the device, if known.
+  const QString& ownerGroup() const { return ownerGroup_; }
+
+private:
+  Cause cause_;
+  QString devicePath_;
+  QString reason_;
+  QString ownerGroup_;
+};
+
+// The words a user gets about a failed open: where, why, and what to do.
+QString DescribeOpenFailure(const SerialPortError& error);
+
+}  // namespace quintrel

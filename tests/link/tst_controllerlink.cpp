@@ -1,0 +1,298 @@
+#include "FakeLinkView.h"
+#include "Pty.h"
+
+#include "core/ControllerFrame.h"
+#include "link/ControllerLink.h"
+#include "link/DeviceSerialPort.h"
+#include "link/LinkTexts.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace quintrel;
+
+namespace {
+
+// What stands behind a COM port in a test's table.
+enum class Behind { Free, Missing, Held, Nothing };
+
+QByteArray Bytes(const PanelState& state) {
+  const ControllerFrame frame = EncodeFrame(state);
+  return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+}
+
+// The link as the window holds it, on ptys and missing paths, after the
+// start-up steps that concern it: probe, line settings, first free port.
+struct Rig {
+  explicit Rig(std::array<Behind, PORT_COUNT> behind) : ports(MakeTable(behind)) {
+    state.servoPos.fill(SERVO_CENTER);
+    link.ScanPorts();
+    port.setSettings(LINE_SETTINGS);
+    link.SelectFirstAvailablePort();
+  }
+
+  PortTable MakeTable(const std::array<Behind, PORT_COUNT>& behind) {
+    PortTable table;
+    for (int n = 0; n < PORT_COUNT; ++n) {
+      switch (behind[n]) {
+        case Behind::Free:
+        case Behind::Held:
+          ptys[n] = std::make_unique<Pty>();
+          table[n].devicePath = ptys[n]->slavePath();
+          if (behind[n] == Behind::Held) {
+            holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
+            if (!holders[n]->open(QIODevice::WriteOnly)) {
+              qFatal("could not hold %s", qPrintable(table[n].devicePath));
+            }
+          }
+          break;
+        case Behind::Missing:
+          table[n].devicePath = QStringLiteral("/dev/quintrel-missing-%1").arg(n + 1);
+          break;
+        case Behind::Nothing:
+          break;
+      }
+    }
+    return table;
+  }
+
+  bool connected() const { return view.caption == DISCONNECT_CAPTION; }
+
+  std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
+  std::array<std::unique_ptr<QSerialPort>, PORT_COUNT> holders;
+  PortTable ports;
+  DeviceSerialPort port{ports};
+  PanelState state;
+  FakeLinkView view;
+  ControllerLink link{port, state, view};
+};
+
+using Free4 = std::array<Behind, PORT_COUNT>;
+constexpr Free4 ALL_FREE{Behind::Free, Behind::Free, Behind::Free, Behind::Free};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Free4)
+
+class TestControllerLink : public QObject {
+  Q_OBJECT
+
+private slots:
+  void probeEnablesWhatOpensAndSelectsTheFirst_data() {
+    QTest::addColumn<Free4>("behind");
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::addColumn<int>("selected");  // 0: no check mark
+    QTest::addColumn<int>("commPort");
+    QTest::newRow("all four free") << ALL_FREE << QList<bool>{true, true, true, true} << 1 << 1;
+    QTest::newRow("only COM3") << Free4{Behind::Missing, Behind::Nothing, Behind::Free, Behind::Held}
+                               << QList<bool>{false, false, true, false} << 3 << 3;
+    QTest::newRow("COM2 and COM3") << Free4{Behind::Held, Behind::Free, Behind::Free, Behind::Missing}
+                                   << QList<bool>{false, true, true, false} << 2 << 2;
+    QTest::newRow("none") << Free4{Behind::Missing, Behind::Held, Behind::Nothing, Behind::Nothing}
+                          << QList<bool>{false, false, false, false} << 0 << 4;
+  }
+
+  void probeEnablesWhatOpensAndSelectsTheFirst() {
+    QFETCH(Free4, behind);
+    QFETCH(QList<bool>, enabled);
+    QFETCH(int, selected);
+    QFETCH(int, commPort);
+    Rig rig(behind);
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QCOMPARE(rig.view.enabled[n - 1], enabled[n - 1]);
+      QCOMPARE(rig.link.portAvailable(n), enabled[n - 1]);
+      QCOMPARE(rig.view.checked[n - 1], n == selected);
+    }
+    QCOMPARE(rig.port.commPort(), commPort);
+    QVERIFY(!rig.port.portOpen());
+    QVERIFY(rig.view.warnings.isEmpty());
+    for (const auto& pty : rig.ptys) {
+      if (pty) {
+        QCOMPARE(pty->readAvailable(), QByteArray());  // the probe sends nothing
+      }
+    }
+  }
+
+  void selectingAPortMovesTheMarkOnly() {
+    Rig rig(ALL_FREE);
+    rig.link.SelectPort(2);
+    QCOMPARE(rig.view.checked, (std::array<bool, 4>{false, true, false, false}));
+    QCOMPARE(rig.port.commPort(), 2);
+    QVERIFY(!rig.port.portOpen());
+    rig.link.SelectPort(2);
+    QCOMPARE(rig.view.checked, (std::array<bool, 4>{false, true, false, false}));
+  }
+
+  void connectSendsTheCurrentFrameOnEveryTick() {
+    Rig rig(ALL_FREE);
+    rig.link.SelectPort(2);
+    rig.state.ctrlBits = 0x0A;  // changed while disconnected
+    rig.link.ToggleConnection();
+    QCOMPARE(rig.view.caption, DISCONNECT_CAPTION);
+    QCOMPARE(rig.view.title, QStringLiteral("Quintrel [Connected]"));
+    QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, false, false, false}));
+    QVERIFY(rig.port.portOpen());
+    QTimer* timer = rig.link.transmitTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 20);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    timer->stop();  // the tick is driven by hand from here
+    QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
+
+    rig.link.Tick();
+    QCOMPARE(rig.ptys[1]->read(9).toHex(' '), Bytes(rig.state).toHex(' '));
+
+    rig.state.servoPos[2] = 180;
+    rig.state.ctrlBits = 0x81;
+    rig.link.Tick();
+    QCOMPARE(rig.ptys[1]->read(9).toHex(' '), QByteArray("81 9a 9a b4 9a 9a 9a 9a 9a"));
+
+    rig.link.Tick();  // unchanged state is sent all the same
+    QCOMPARE(rig.ptys[1]->read(9).toHex(' '), QByteArray("81 9a 9a b4 9a 9a 9a 9a 9a"));
+    QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());
+    QCOMPARE(rig.ptys[0]->readAvailable(), QByteArray());
+  }
+
+  void theTimerKeepsFramesComing() {
+    Rig rig(ALL_FREE);
+    rig.link.ToggleConnection();
+    const QByteArray frame = Bytes(rig.state);
+    QCOMPARE(rig.ptys[0]->read(3 * 9), frame + frame + frame);
+  }
+
+  void disconnectRestoresTheProbedItemsAndReconnectUsesTheSamePort() {
+    Rig rig(Free4{Behind::Missing, Behind::Free, Behind::Held, Behind::Free});
+    rig.link.SelectPort(4);
+    rig.link.ToggleConnection();
+    QVERIFY(rig.connected());
+    rig.holders[2].reset();  // COM3 is let go while connected
+    rig.link.ToggleConnection();
+    QVERIFY(!rig.connected());
+    QVERIFY(!rig.link.transmitTimer()->isActive());
+    QVERIFY(!rig.port.portOpen());
+    QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, true, false, true}));
+    QCOMPARE(rig.view.title, TITLE_DISCONNECTED);
+    QCOMPARE(rig.view.checked, (std::array<bool, 4>{false, false, false, true}));
+
+    rig.link.ToggleConnection();
+    QVERIFY(rig.connected());
+    rig.link.Tick();
+    QCOMPARE(rig.ptys[3]->read(9), Bytes(rig.state));
+    QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());
+  }
+
+  void failedConnectWarnsOnceAndChangesNothing_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<Free4>("behind");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << "/dev/pts/";
+    QTest::newRow("held since start-up") << "hold" << ALL_FREE << "/dev/pts/";
+    QTest::newRow("nothing opened at start-up: tries COM4")
+        << "" << Free4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing} << "COM4";
+  }
+
+  void failedConnectWarnsOnceAndChangesNothing() {
+    QFETCH(QString, what);
+    QFETCH(Free4, behind);
+    QFETCH(QString, mentions);
+    Rig rig(behind);
+    if (what == u"unplug") {
+      rig.ptys[0].reset();
+    } else if (what == u"hold") {
+      rig.holders[0] = std::make_unique<QSerialPort>(rig.ports[0].devicePath);
+      QVERIFY(rig.holders[0]->open(QIODevice::WriteOnly));
+    }
+    const FakeLinkView before = rig.view;
+
+    rig.link.ToggleConnection();
+    QCOMPARE(rig.view.warnings.size(), 1);
+    QCOMPARE(rig.view.warnings[0].title, QStringLiteral("Quintrel Demo"));
+    QCOMPARE(rig.view.warnings[0].text, QStringLiteral("Error: Could not connect."));
+    QVERIFY2(rig.view.warnings[0].details.contains(mentions), qPrintable(rig.view.warnings[0].details));
+    QCOMPARE(rig.view.caption, before.caption);
+    QCOMPARE(rig.view.title, before.title);
+    QCOMPARE(rig.view.enabled, before.enabled);
+    QCOMPARE(rig.view.checked, before.checked);
+    QVERIFY(!rig.link.transmitTimer()->isActive());
+    QVERIFY(!rig.port.portOpen());
+
+    rig.link.ToggleConnection();  // a later click tries again
+    QCOMPARE(rig.view.warnings.size(), 2);
+  }
+
+  void lostLineDisconnectsAndWarnsOnce() {
+    Rig rig(Free4{Behind::Free, Behind::Missing, Behind::Free, Behind::Nothing});
+    rig.link.ToggleConnection();
+    QVERIFY(rig.ptys[0]->read(9).size() == 9);
+    rig.ptys[0]->closeMaster();
+    QTRY_COMPARE(rig.view.warnings.size(), 1);
+    QCOMPARE(rig.view.warnings[0].title, QStringLiteral("Quintrel Demo"));
+    QCOMPARE(rig.view.warnings[0].text, QStringLiteral("Error: Connection lost."));
+    QVERIFY(!rig.connected());
+    QCOMPARE(rig.view.title, TITLE_DISCONNECTED);
+    QVERIFY(!rig.link.transmitTimer()->isActive());
+    QVERIFY(!rig.port.portOpen());
+    QCOMPARE(rig.view.enabled, (std::array<bool, 4>{true, false, true, false}));
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(rig.view.warnings.size(), 1);
+  }
+
+  void unreadLineStaysBoundedAndTheNewestFrameWins() {
+    Rig rig(ALL_FREE);
+    rig.link.ToggleConnection();
+    rig.link.transmitTimer()->stop();
+    int ticks = 0;
+    while (rig.port.pendingBytes() == 0 && ticks < 100000) {
+      rig.link.Tick();
+      QCoreApplication::processEvents();
+      ++ticks;
+    }
+    QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
+    const qsizetype lineHolds = ticks * qsizetype(FRAME_SIZE);
+    for (int i = 0; i < 2000; ++i) {
+      rig.link.Tick();
+      QCoreApplication::processEvents();
+      QVERIFY(rig.port.pendingBytes() <= qint64(FRAME_SIZE));
+    }
+    QVERIFY(rig.connected());
+    QVERIFY(rig.view.warnings.isEmpty());
+
+    // The reader resumes while the ticks go on. What it finds first is at
+    // most what the system itself buffered, none of the frames the line
+    // refused meanwhile, and then only current frames.
+    rig.state.servoPos[7] = 205;
+    const QByteArray current = Bytes(rig.state);
+    QByteArray received;
+    QVERIFY(QTest::qWaitFor([&] {
+      rig.link.Tick();
+      QCoreApplication::processEvents();
+      received += rig.ptys[0]->readAvailable();
+      return received.endsWith(current + current);
+    }));
+    while (received.endsWith(current)) {
+      received.chop(current.size());
+    }
+    QVERIFY2(received.size() <= lineHolds, qPrintable(QStringLiteral("%1 stale bytes").arg(received.size())));
+    QVERIFY(!received.contains(current));
+  }
+
+  void closePortIfOpenTouchesOnlyThePort() {
+    Rig rig(ALL_FREE);
+    rig.link.ClosePortIfOpen();
+    QVERIFY(!rig.port.portOpen());
+    QCOMPARE(rig.view.caption, CONNECT_CAPTION);
+
+    rig.link.ToggleConnection();
+    rig.link.ClosePortIfOpen();
+    QVERIFY(!rig.port.portOpen());
+    QCOMPARE(rig.view.caption, DISCONNECT_CAPTION);
+    QCOMPARE(rig.view.title, QStringLiteral("Quintrel [Connected]"));
+    QVERIFY(rig.link.transmitTimer()->isActive());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestControllerLink)
+#include "tst_controllerlink.moc"

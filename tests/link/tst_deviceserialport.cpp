@@ -1,0 +1,180 @@
+#include "Pty.h"
+
+#include "link/DeviceSerialPort.h"
+#include "link/SerialPortError.h"
+
+#include <QtTest>
+
+#include <termios.h>
+
+using quintrel::DeviceSerialPort;
+using quintrel::PortEntry;
+using quintrel::PortTable;
+using quintrel::SerialPortError;
+
+namespace {
+
+PortTable OnlyCom1(const QString& path) { return PortTable{PortEntry{path, {}}, {}, {}, {}}; }
+
+}  // namespace
+
+class TestDeviceSerialPort : public QObject {
+  Q_OBJECT
+
+private slots:
+  void bytesReachTheLineUnchanged_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a frame") << QByteArray::fromHex("81CD9A9A9A9A9A9A66");
+    QTest::newRow("line feed and return") << QByteArray::fromHex("0A0D0A0D9A9A9A9A9A");
+    QTest::newRow("XON, XOFF, NUL, DEL") << QByteArray::fromHex("1113007F9A9A9A9A9A");
+    QTest::newRow("every high byte") << [] {
+      QByteArray all;
+      for (int b = 128; b < 256; ++b) all.append(char(b));
+      return all;
+    }();
+  }
+
+  void bytesReachTheLineUnchanged() {
+    QFETCH(QByteArray, bytes);
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    port.setSettings("38400,N,8,1");
+    port.setPortOpen(true);
+    port.output(bytes);
+    QCOMPARE(pty.read(bytes.size()).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(pty.readAvailable(), QByteArray());
+  }
+
+  void appliesLineSettingsOnOpen_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<speed_t>("speed");
+    QTest::addColumn<tcflag_t>("size");
+    QTest::addColumn<bool>("parity");
+    QTest::addColumn<bool>("twoStops");
+    QTest::newRow("the panel's") << "38400,N,8,1" << speed_t(B38400) << tcflag_t(CS8) << false << false;
+    // A pty keeps speed and stop bits; it forces 8 data bits and no parity.
+    QTest::newRow("another speed, two stops") << "9600,N,8,2" << speed_t(B9600) << tcflag_t(CS8) << false << true;
+  }
+
+  void appliesLineSettingsOnOpen() {
+    QFETCH(QString, settings);
+    QFETCH(speed_t, speed);
+    QFETCH(tcflag_t, size);
+    QFETCH(bool, parity);
+    QFETCH(bool, twoStops);
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    port.setSettings(settings);
+    port.setPortOpen(true);
+    termios line{};
+    QCOMPARE(::tcgetattr(pty.slaveFd(), &line), 0);
+    QCOMPARE(::cfgetospeed(&line), speed);
+    QCOMPARE(::cfgetispeed(&line), speed);
+    QCOMPARE(line.c_cflag & CSIZE, size);
+    QCOMPARE(bool(line.c_cflag & PARENB), parity);
+    QCOMPARE(bool(line.c_cflag & CSTOPB), twoStops);
+    QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
+    QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
+  }
+
+  void malformedSettingsAreRefused() {
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    QVERIFY_THROWS_EXCEPTION(SerialPortError, port.setSettings("38400,N,9,1"));
+  }
+
+  void failedOpenIsCaughtAndLeavesThePortClosed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("no device behind the port") << "empty" << int(SerialPortError::Cause::NoDevice);
+    QTest::newRow("device gone") << "missing" << int(SerialPortError::Cause::Other);
+    QTest::newRow("held by another program") << "held" << int(SerialPortError::Cause::InUse);
+  }
+
+  void failedOpenIsCaughtAndLeavesThePortClosed() {
+    QFETCH(QString, kind);
+    QFETCH(int, cause);
+    Pty pty;
+    QSerialPort holder;
+    QString path;
+    if (kind == u"missing") {
+      path = QStringLiteral("/dev/quintrel-no-such-device");
+    } else if (kind == u"held") {
+      path = pty.slavePath();
+      holder.setPortName(path);
+      QVERIFY(holder.open(QIODevice::WriteOnly));
+    }
+    DeviceSerialPort port(OnlyCom1(path));
+    try {
+      port.setPortOpen(true);
+      QFAIL("the open succeeded");
+    } catch (const SerialPortError& error) {
+      QCOMPARE(int(error.cause()), cause);
+      QCOMPARE(error.devicePath(), path);
+      QVERIFY(!error.reason().isEmpty());
+    }
+    QVERIFY(!port.portOpen());
+  }
+
+  void closesAndOpensAgain() {
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    port.setPortOpen(true);
+    QVERIFY(port.portOpen());
+    port.setPortOpen(false);
+    QVERIFY(!port.portOpen());
+    port.setPortOpen(false);  // closing a closed port is harmless
+    port.setPortOpen(true);
+    port.output("again");
+    QCOMPARE(pty.read(5), QByteArray("again"));
+  }
+
+  void commPortChoosesTheNextOpen() {
+    Pty first;
+    Pty second;
+    DeviceSerialPort port(PortTable{PortEntry{first.slavePath(), {}}, PortEntry{second.slavePath(), {}}, {}, {}});
+    port.setCommPort(2);
+    QCOMPARE(port.commPort(), 2);
+    port.setPortOpen(true);
+    port.output("two");
+    QCOMPARE(second.read(3), QByteArray("two"));
+    QCOMPARE(first.readAvailable(), QByteArray());
+    QVERIFY_THROWS_EXCEPTION(SerialPortError, port.setCommPort(5));
+  }
+
+  void hangUpIsReportedOnce() {
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    QSignalSpy failed(&port, &quintrel::SerialPort::lineFailed);
+    port.setPortOpen(true);
+    pty.closeMaster();
+    port.output("lost");
+    QTRY_COMPARE(failed.count(), 1);
+    for (int i = 0; i < 20; ++i) {
+      port.output("more");
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(failed.count(), 1);
+    port.setPortOpen(false);
+    QVERIFY(!port.portOpen());
+  }
+
+  void stalledLineKeepsPendingBytesAndDiscardDropsThem() {
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    port.setPortOpen(true);
+    const QByteArray frame = QByteArray::fromHex("009A9A9A9A9A9A9A9A");
+    int writes = 0;
+    while (port.pendingBytes() == 0 && writes < 100000) {
+      port.output(frame);
+      ++writes;
+      QCoreApplication::processEvents();
+    }
+    QVERIFY2(port.pendingBytes() > 0, "the unread line never filled");
+    port.discardPending();
+    QCOMPARE(port.pendingBytes(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceSerialPort)
+#include "tst_deviceserialport.moc"
