@@ -1,0 +1,581 @@
+#include "Pty.h"
+
+#include "core/ControllerFrame.h"
+#include "core/PulseText.h"
+#include "ui/Layout.h"
+#include "ui/ServoSlider.h"
+#include "ui/frmMain.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+using namespace quintrel;
+
+namespace {
+
+enum class Behind { Free, Missing, Held };
+using Behind4 = std::array<Behind, PORT_COUNT>;
+constexpr Behind4 ALL_FREE{Behind::Free, Behind::Free, Behind::Free, Behind::Free};
+
+QByteArray Bytes(const PanelState& state) {
+  const ControllerFrame frame = EncodeFrame(state);
+  return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+}
+
+// A message box seen while it was up, then answered with OK.
+struct SeenBox {
+  QString title;
+  QString text;
+  QString informative;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+};
+
+// Watches for modal message boxes while a test acts, records each and
+// presses its OK button by keyboard, as a user would.
+class BoxWatcher : public QObject {
+public:
+  BoxWatcher() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || box == last_) {
+        return;
+      }
+      last_ = box;
+      seen.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
+                      int(box->buttons().size())});
+      QTest::keyClick(box, Qt::Key_Enter);
+    });
+    timer_.start();
+  }
+  QList<SeenBox> seen;
+
+private:
+  QTimer timer_;
+  QPointer<QMessageBox> last_;
+};
+
+// The real window on ptys and missing paths.
+struct Window {
+  explicit Window(Behind4 behind = ALL_FREE) {
+    PortTable table;
+    for (int n = 0; n < PORT_COUNT; ++n) {
+      if (behind[n] == Behind::Missing) {
+        table[n] = {QStringLiteral("/dev/quintrel-missing-%1").arg(n + 1), {}};
+        continue;
+      }
+      ptys[n] = std::make_unique<Pty>();
+      table[n] = {ptys[n]->slavePath(), QStringLiteral("pseudo-terminal %1").arg(n + 1)};
+      if (behind[n] == Behind::Held) {
+        holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
+        if (!holders[n]->open(QIODevice::WriteOnly)) {
+          qFatal("could not hold %s", qPrintable(table[n].devicePath));
+        }
+      }
+    }
+    form = std::make_unique<frmMain>(table);
+  }
+
+  bool showAndActivate() {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    return QTest::qWaitForWindowActive(form.get());
+  }
+
+  // Alt+menu key opens the menu, the item key runs the item. The offscreen
+  // platform leaves the closed popup active, so the window is activated first.
+  bool menuKeys(Qt::Key menuKey, const QString& menuName, Qt::Key itemKey) {
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get())) {
+      return false;
+    }
+    QTest::keyClick(form.get(), menuKey, Qt::AltModifier);
+    QMenu* menu = get<QMenu>(menuName);
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) {
+      return false;
+    }
+    QTest::keyClick(menu, itemKey);
+    return true;
+  }
+
+  template <typename T>
+  T* get(const QString& name) const {
+    T* child = form->findChild<T*>(name);
+    if (child == nullptr) {
+      qFatal("no %s", qPrintable(name));
+    }
+    return child;
+  }
+  QScrollBar* slider(int i) const { return get<QScrollBar>(QStringLiteral("fScrServo(%1)").arg(i)); }
+  QPushButton* toggle(int i) const { return get<QPushButton>(QStringLiteral("chkCtrlBit(%1)").arg(i)); }
+  QLabel* readout(int i) const { return get<QLabel>(QStringLiteral("lblPos(%1)").arg(i)); }
+  QLabel* servoNumber(int i) const { return get<QLabel>(QStringLiteral("lblServo(%1)").arg(i)); }
+  QAction* action(const QString& name) const { return get<QAction>(name); }
+  QAction* portItem(int n) const { return action(QStringLiteral("mnuPortCom%1").arg(n)); }
+  const PanelState& state() const { return form->panel().state(); }
+  QTimer* timer() const { return form->link().transmitTimer(); }
+
+  std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
+  std::array<std::unique_ptr<QSerialPort>, PORT_COUNT> holders;
+  std::unique_ptr<frmMain> form;
+};
+
+QRect Part(QScrollBar* bar, QStyle::SubControl part) {
+  auto* slider = qobject_cast<ServoSlider*>(bar);
+  if (slider == nullptr) {
+    qFatal("%s is not a servo slider", qPrintable(bar->objectName()));
+  }
+  return slider->visualRect(part);
+}
+
+void Click(QWidget* widget, QPoint at = {}) {
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Behind4)
+
+class TestFrmMain : public QObject {
+  Q_OBJECT
+
+private slots:
+  void startsDisconnectedCenteredAndOff() {
+    Window w;
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
+    QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
+    QVERIFY(!w.timer()->isActive());
+    QVERIFY(!w.form->serialPort().portOpen());
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      QVERIFY(!w.toggle(i)->isChecked());
+      QCOMPARE(w.slider(i)->value(), SERVO_CENTER);
+      QCOMPARE(w.readout(i)->text(), QStringLiteral(" 1504"));
+      QCOMPARE(w.state().servoPos[i], SERVO_CENTER);
+      QCOMPARE(w.state().storedServoPos[i], SERVO_CENTER);
+    }
+    QCOMPARE(w.state().ctrlBits, 0);
+
+    QVERIFY(w.showAndActivate());
+    QCOMPARE(QApplication::focusWidget(), w.get<QPushButton>("cmdReset"));
+    Click(w.get<QPushButton>("cmdRecall"));
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      QCOMPARE(w.slider(i)->value(), SERVO_CENTER);
+      QVERIFY(!w.toggle(i)->isChecked());
+    }
+    QCOMPARE(w.state().ctrlBits, 0);
+  }
+
+  void probeSetsThePortItems_data() {
+    QTest::addColumn<Behind4>("behind");
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::addColumn<int>("checked");  // 0: none
+    QTest::newRow("all free") << ALL_FREE << QList<bool>{true, true, true, true} << 1;
+    QTest::newRow("COM2 and COM3") << Behind4{Behind::Missing, Behind::Free, Behind::Free, Behind::Held}
+                                   << QList<bool>{false, true, true, false} << 2;
+    QTest::newRow("only COM4") << Behind4{Behind::Held, Behind::Missing, Behind::Held, Behind::Free}
+                               << QList<bool>{false, false, false, true} << 4;
+    QTest::newRow("none") << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Missing}
+                          << QList<bool>{false, false, false, false} << 0;
+  }
+
+  void probeSetsThePortItems() {
+    QFETCH(Behind4, behind);
+    QFETCH(QList<bool>, enabled);
+    QFETCH(int, checked);
+    Window w(behind);
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QCOMPARE(w.portItem(n)->text(), QStringLiteral("COM%1").arg(n));
+      QCOMPARE(w.portItem(n)->isEnabled(), enabled[n - 1]);
+      QCOMPARE(w.portItem(n)->isChecked(), n == checked);
+      QVERIFY(w.portItem(n)->toolTip().contains(behind[n - 1] == Behind::Missing ? "/dev/quintrel-missing"
+                                                                                  : "/dev/pts/"));
+    }
+    QVERIFY(w.form->isVisible() || w.showAndActivate());
+  }
+
+  void clickingAPortItemMovesTheMark() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+    QMenu* menu = w.get<QMenu>("mnuPort");
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.portItem(2)).center());
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QCOMPARE(w.portItem(n)->isChecked(), n == 2);
+    }
+    QCOMPARE(w.form->serialPort().commPort(), 2);
+    QVERIFY(!w.form->serialPort().portOpen());
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(w.ptys[1]->read(9).size(), 9);
+  }
+
+  void toggleClicksSetTheirBits_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("output 2") << QList<int>{1} << 2;
+    QTest::newRow("outputs 1 and 8") << QList<int>{0, 7} << 129;
+    QTest::newRow("all eight") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << 255;
+    QTest::newRow("on and off again") << QList<int>{4, 4} << 0;
+  }
+
+  void toggleClicksSetTheirBits() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(int, bits);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    for (const int i : clicks) {
+      Click(w.toggle(i));
+    }
+    QCOMPARE(w.state().ctrlBits, bits);
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      QCOMPARE(w.toggle(i)->isChecked(), bool(bits & (1 << i)));
+    }
+  }
+
+  void thumbDragIsFollowedWhileItMoves() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(2);
+    const QRect thumb = Part(bar, QStyle::SC_ScrollBarSlider);
+    QPoint at = thumb.center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+    int previous = bar->sliderPosition();
+    for (int step = 0; step < 6; ++step) {
+      at.ry() -= 12;  // upwards: longer pulses
+      QTest::mouseMove(bar, at);
+      QVERIFY2(bar->sliderPosition() > previous, "the thumb did not follow the mouse upwards");
+      previous = bar->sliderPosition();
+      QCOMPARE(w.state().servoPos[2], previous);
+      QCOMPARE(w.readout(2)->text(), QString::fromStdString(PulseText(previous)));
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(bar->value(), previous);
+    QCOMPARE(w.state().servoPos[2], previous);
+    QCOMPARE(w.readout(2)->text(), QString::fromStdString(PulseText(previous)));
+    QCOMPARE(w.readout(1)->text(), QStringLiteral(" 1504"));
+  }
+
+  void arrowsTrackAndKeysStep_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("delta");
+    QTest::newRow("top arrow") << "top arrow" << 1;
+    QTest::newRow("bottom arrow") << "bottom arrow" << -1;
+    QTest::newRow("track above the thumb") << "track above" << 5;
+    QTest::newRow("track below the thumb") << "track below" << -5;
+    QTest::newRow("Up") << "Up" << 1;
+    QTest::newRow("Down") << "Down" << -1;
+    QTest::newRow("Page Up") << "PageUp" << 5;
+    QTest::newRow("Page Down") << "PageDown" << -5;
+    QTest::newRow("Home") << "Home" << SERVO_MIN - SERVO_CENTER;
+    QTest::newRow("End") << "End" << SERVO_MAX - SERVO_CENTER;
+  }
+
+  void arrowsTrackAndKeysStep() {
+    QFETCH(QString, how);
+    QFETCH(int, delta);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(5);
+    const QRect thumb = Part(bar, QStyle::SC_ScrollBarSlider);
+    // The arrow buttons as the user sees them, whichever part each one is.
+    QRect top = Part(bar, QStyle::SC_ScrollBarSubLine);
+    QRect bottom = Part(bar, QStyle::SC_ScrollBarAddLine);
+    if (top.y() > bottom.y()) {
+      std::swap(top, bottom);
+    }
+    QVERIFY(top.bottom() < thumb.top() && thumb.bottom() < bottom.top());
+    const QMap<QString, QPoint> spots{
+        {"top arrow", top.center()},
+        {"bottom arrow", bottom.center()},
+        {"track above", QPoint(thumb.center().x(), (top.bottom() + thumb.top()) / 2)},
+        {"track below", QPoint(thumb.center().x(), (thumb.bottom() + bottom.top()) / 2)},
+    };
+    const QMap<QString, Qt::Key> keys{{"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}, {"PageUp", Qt::Key_PageUp},
+                                      {"PageDown", Qt::Key_PageDown}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+    if (spots.contains(how)) {
+      Click(bar, spots[how]);
+    } else {
+      bar->setFocus();
+      QTest::keyClick(bar, keys[how]);
+    }
+    const int expected = SERVO_CENTER + delta;
+    QCOMPARE(bar->value(), expected);
+    QCOMPARE(w.state().servoPos[5], expected);
+    QCOMPARE(w.readout(5)->text(), QString::fromStdString(PulseText(expected)));
+  }
+
+  void servoNumberCentresThroughTheSlider() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(4);
+    bar->setFocus();
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(bar, Qt::Key_PageUp);
+    }
+    QTest::keyClick(bar, Qt::Key_Up);
+    QCOMPARE(w.state().servoPos[4], 180);
+    QSignalSpy changes(bar, &QScrollBar::valueChanged);
+    Click(w.servoNumber(4));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(bar->value(), SERVO_CENTER);
+    QCOMPARE(w.state().servoPos[4], SERVO_CENTER);
+    QCOMPARE(w.readout(4)->text(), QStringLiteral(" 1504"));
+    Click(w.servoNumber(4));
+    QCOMPARE(changes.count(), 1);
+  }
+
+  void storeResetRecallByMouse() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    Click(w.toggle(3));
+    QScrollBar* bar = w.slider(0);
+    bar->setFocus();
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(bar, Qt::Key_PageDown);
+    }
+    QTest::keyClick(bar, Qt::Key_Down);
+    QTest::keyClick(bar, Qt::Key_Down);
+    QTest::keyClick(bar, Qt::Key_Down);
+    QTest::keyClick(bar, Qt::Key_Down);
+    QCOMPARE(w.state().servoPos[0], 110);
+    Click(w.get<QPushButton>("cmdStore"));
+    Click(w.get<QPushButton>("cmdReset"));
+    QCOMPARE(w.state().ctrlBits, 0);
+    QCOMPARE(bar->value(), SERVO_CENTER);
+    QVERIFY(!w.toggle(3)->isChecked());
+    Click(w.get<QPushButton>("cmdRecall"));
+    QCOMPARE(w.state().ctrlBits, 8);
+    QCOMPARE(w.state().servoPos[0], 110);
+    QCOMPARE(bar->value(), 110);
+    QVERIFY(w.toggle(3)->isChecked());
+    QCOMPARE(w.readout(0)->text(), QStringLiteral(" 1074"));
+  }
+
+  void clicksOnLabelsAndHeadingsDoNothing() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    Click(w.toggle(0));
+    const PanelState before = w.state();
+    for (const char* name : {"Label1", "Label10", "lblPos(3)"}) {
+      Click(w.get<QLabel>(name));
+    }
+    QCOMPARE(w.state().ctrlBits, before.ctrlBits);
+    QVERIFY(w.state().servoPos == before.servoPos);
+  }
+
+  void connectByKeyboardSendsFrames() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(7);
+    QTest::keyClick(bar, Qt::Key_Up);  // 155, before connecting
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
+    QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Disconnect"));
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QVERIFY(!w.portItem(n)->isEnabled());
+    }
+    QCOMPARE(w.ptys[0]->read(9).toHex(' '), QByteArray("00 9a 9a 9a 9a 9a 9a 9a 9b"));
+    QCOMPARE(w.ptys[0]->read(9).toHex(' '), QByteArray("00 9a 9a 9a 9a 9a 9a 9a 9b"));
+
+    Click(bar, Part(bar, QStyle::SC_ScrollBarSlider).topLeft() - QPoint(-2, 2));  // track above: 160
+    Click(w.toggle(0));
+    const QByteArray expected = Bytes(w.state());
+    QCOMPARE(expected.toHex(' '), QByteArray("01 9a 9a 9a 9a 9a 9a 9a a0"));
+    QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9) == expected; }));
+
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_D));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
+    QVERIFY(!w.timer()->isActive());
+    QVERIFY(!w.form->serialPort().portOpen());
+  }
+
+  void failedConnectShowsOneWarningAndChangesNothing() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    w.holders[0] = std::make_unique<QSerialPort>(w.ptys[0]->slavePath());
+    QVERIFY(w.holders[0]->open(QIODevice::WriteOnly));
+    BoxWatcher boxes;
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    const SeenBox box = boxes.seen.first();
+    QCOMPARE(box.title, QStringLiteral("Quintrel Demo"));
+    QCOMPARE(box.text, QStringLiteral("Error: Could not connect."));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, 1);
+    QVERIFY(box.informative.contains(w.ptys[0]->slavePath()));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
+    QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QVERIFY(w.portItem(n)->isEnabled());
+    }
+    QVERIFY(w.portItem(1)->isChecked());
+    QVERIFY(!w.timer()->isActive());
+  }
+
+  void lostLineShowsOneWarning() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    BoxWatcher boxes;
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(w.ptys[0]->read(9).size(), 9);
+    w.ptys[0]->closeMaster();
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
+    QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
+    QVERIFY(!w.form->serialPort().portOpen());
+  }
+
+  void exitWhileConnected_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("File > Exit by keyboard") << true;
+    QTest::newRow("close button") << false;
+  }
+
+  void exitWhileConnected() {
+    QFETCH(bool, byKeyboard);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(w.ptys[0]->read(9).size(), 9);
+    if (byKeyboard) {
+      QVERIFY(w.menuKeys(Qt::Key_F, "mnuFile", Qt::Key_X));
+    } else {
+      QVERIFY(w.form->close());
+    }
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(!w.form->serialPort().portOpen());
+    QVERIFY(!w.timer()->isActive());
+    w.ptys[0]->readAvailable();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.ptys[0]->readAvailable(), QByteArray());
+  }
+
+  void geometryFollowsTheLayoutAt96Dpi() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QCOMPARE(w.form->logicalDpiX(), 96);
+    QCOMPARE(w.form->logicalDpiY(), 96);
+    QWidget* client = w.form->centralWidget();
+    QCOMPARE(client->size(), QSize(337, 417));
+    QCOMPARE(client->y(), w.form->menuBar()->height());
+    QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
+    const Qt::WindowFlags flags = w.form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+    const auto px = [](const layout::Twips& t) { return QRect(t.left / 15, t.top / 15, t.width / 15, t.height / 15); };
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      QCOMPARE(w.toggle(i)->geometry(), px(layout::InColumn(layout::CHK_CTRL_BIT, i)));
+      QCOMPARE(w.slider(i)->geometry(), px(layout::InColumn(layout::FSCR_SERVO, i)));
+      QCOMPARE(w.servoNumber(i)->geometry(), px(layout::InColumn(layout::LBL_SERVO, i)));
+      QCOMPARE(w.readout(i)->geometry(), px(layout::InColumn(layout::LBL_POS, i)));
+      QCOMPARE(w.readout(i)->geometry().right(), w.slider(i)->geometry().right());
+      QCOMPARE(w.servoNumber(i)->geometry().center().x(), w.slider(i)->geometry().center().x());
+      QCOMPARE(w.slider(i)->x(), 16 + 40 * i);
+    }
+    QCOMPARE(w.get<QPushButton>("cmdStore")->geometry(), QRect(16, 376, 81, 25));
+    QCOMPARE(w.get<QPushButton>("cmdRecall")->geometry(), QRect(104, 376, 81, 25));
+    QCOMPARE(w.get<QPushButton>("cmdReset")->geometry(), QRect(240, 376, 81, 25));
+    QCOMPARE(w.get<QLabel>("Label10")->pos(), QPoint(16, 16));
+    QCOMPARE(w.get<QLabel>("Label1")->pos(), QPoint(16, 104));
+  }
+
+  void separatorsAreEtchedAndShowThroughHeadings_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("under Control Outputs, across its heading") << 32;
+    QTest::newRow("under Servos, across its heading") << 120;
+    QTest::newRow("above the push buttons") << 360;
+  }
+
+  void separatorsAreEtchedAndShowThroughHeadings() {
+    QFETCH(int, row);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    const QImage image = w.form->centralWidget()->grab().toImage();
+    const QPalette palette = w.form->palette();
+    for (const int x : {16, 40, 160, 319}) {
+      QCOMPARE(image.pixel(x, row), palette.color(QPalette::Dark).rgb());
+      QCOMPARE(image.pixel(x, row + 1), palette.color(QPalette::Light).rgb());
+    }
+    QVERIFY(image.pixel(15, row) != palette.color(QPalette::Dark).rgb());
+    QVERIFY(image.pixel(320, row) != palette.color(QPalette::Dark).rgb());
+  }
+
+  void tabCyclesInLayoutOrder() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QStringList expected{"cmdReset"};
+    for (int i = 0; i < CHANNEL_COUNT; ++i) expected << QStringLiteral("fScrServo(%1)").arg(i);
+    for (int i = 0; i < CHANNEL_COUNT; ++i) expected << QStringLiteral("chkCtrlBit(%1)").arg(i);
+    expected << "cmdStore" << "cmdRecall" << "cmdReset";
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int step = 1; step < expected.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdRecall"));
+  }
+
+  void enterAndEscapePressNoButton() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QPushButton* store = w.get<QPushButton>("cmdStore");
+    QPushButton* recall = w.get<QPushButton>("cmdRecall");
+    QPushButton* reset = w.get<QPushButton>("cmdReset");
+    QSignalSpy stores(store, &QPushButton::clicked);
+    QSignalSpy recalls(recall, &QPushButton::clicked);
+    QSignalSpy resets(reset, &QPushButton::clicked);
+    for (QWidget* target : {static_cast<QWidget*>(w.slider(1)), static_cast<QWidget*>(w.toggle(1))}) {
+      target->setFocus();
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(target, key);
+      }
+    }
+    QCOMPARE(stores.count() + recalls.count() + resets.count(), 0);
+    QVERIFY(!w.toggle(1)->isChecked());
+    for (QPushButton* button : {store, recall, reset}) {
+      QVERIFY(!button->isDefault());
+      QVERIFY(!button->autoDefault());
+    }
+  }
+
+  void textsTooltipsAndNames() {
+    Window w;
+    QCOMPARE(w.get<QPushButton>("cmdStore")->toolTip(), QStringLiteral("Store current settings"));
+    QCOMPARE(w.get<QPushButton>("cmdRecall")->toolTip(), QStringLiteral("Recall stored settings"));
+    QCOMPARE(w.get<QPushButton>("cmdReset")->toolTip(), QStringLiteral("Center servos and clear outputs"));
+    QCOMPARE(w.get<QPushButton>("cmdReset")->text(), QStringLiteral("Reset All"));
+    QCOMPARE(w.get<QLabel>("Label10")->text(), QStringLiteral("Control Outputs"));
+    QCOMPARE(w.get<QLabel>("Label1")->text(), QStringLiteral("Servos"));
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      const QString number = QString::number(i + 1);
+      QCOMPARE(w.toggle(i)->text(), number);
+      QCOMPARE(w.servoNumber(i)->text(), number);
+      QVERIFY(w.toggle(i)->isCheckable());
+      QCOMPARE(w.toggle(i)->accessibleName(), QStringLiteral("Output %1").arg(number));
+      QCOMPARE(w.slider(i)->accessibleName(), QStringLiteral("Servo %1").arg(number));
+      QVERIFY(w.slider(i)->accessibleDescription().contains("1504"));
+      for (QWidget* quiet : {static_cast<QWidget*>(w.toggle(i)), static_cast<QWidget*>(w.slider(i)),
+                             static_cast<QWidget*>(w.servoNumber(i)), static_cast<QWidget*>(w.readout(i))}) {
+        QVERIFY2(quiet->toolTip().isEmpty(), qPrintable(quiet->objectName()));
+      }
+    }
+    QCOMPARE(w.action("mnuFileExit")->text(), QStringLiteral("E&xit"));
+    QCOMPARE(w.get<QMenu>("mnuFile")->title(), QStringLiteral("&File"));
+    QCOMPARE(w.get<QMenu>("mnuPort")->title(), QStringLiteral("&Port"));
+    QVERIFY(w.action("mnuPortSep1")->isSeparator());
+    QVERIFY(!w.form->windowIcon().isNull());
+    QCOMPARE(w.form->windowIcon().availableSizes().value(0), QSize(32, 32));
+  }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"

@@ -1,0 +1,105 @@
+#include "ui/ServoSlider.h"
+
+#include <QHoverEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+namespace quintrel {
+
+ServoSlider::ServoSlider(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+  // Upside down, the up key must raise the value to move the thumb up.
+  setInvertedControls(false);
+  // Its "Top" and "Bottom" entries would name the wrong ends.
+  setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QRect ServoSlider::visualRect(QStyle::SubControl part) const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect plain = style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+  return QRect(plain.x(), height() - plain.y() - plain.height(), plain.width(), plain.height());
+}
+
+QPointF ServoSlider::mirrored(QPointF point) const { return QPointF(point.x(), height() - point.y()); }
+
+QMouseEvent ServoSlider::mirrored(const QMouseEvent& event) const {
+  return QMouseEvent(event.type(), mirrored(event.position()), event.scenePosition(), event.globalPosition(),
+                     event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+}
+
+QStyle::SubControl ServoSlider::plainPartAt(QPointF plainPoint) const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  return style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, plainPoint.toPoint(), this);
+}
+
+bool ServoSlider::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+      const auto* hover = static_cast<QHoverEvent*>(event);
+      const QPointF plain = mirrored(hover->position());
+      const QStyle::SubControl hovered = event->type() == QEvent::HoverLeave ? QStyle::SC_None : plainPartAt(plain);
+      if (hovered != hovered_) {
+        hovered_ = hovered;
+        update();
+      }
+      QHoverEvent flipped(hover->type(), plain, hover->globalPosition(), mirrored(hover->oldPosF()),
+                          hover->modifiers(), hover->pointingDevice());
+      return QScrollBar::event(&flipped);
+    }
+    default:
+      return QScrollBar::event(event);
+  }
+}
+
+void ServoSlider::paintEvent(QPaintEvent*) {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  option.subControls = QStyle::SC_All;
+  if (pressed_ != QStyle::SC_None) {
+    option.activeSubControls = pressed_;
+    if (pressedInside_) {
+      option.state |= QStyle::State_Sunken;
+    }
+  } else {
+    option.activeSubControls = hovered_;
+  }
+  // The plain bar's picture, upside down.
+  QPainter painter(this);
+  painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+}
+
+void ServoSlider::mousePressEvent(QMouseEvent* event) {
+  QMouseEvent flipped = mirrored(*event);
+  if (pressed_ == QStyle::SC_None) {
+    pressed_ = plainPartAt(flipped.position());
+    pressedInside_ = true;
+  }
+  QScrollBar::mousePressEvent(&flipped);
+  event->setAccepted(flipped.isAccepted());
+}
+
+void ServoSlider::mouseMoveEvent(QMouseEvent* event) {
+  QMouseEvent flipped = mirrored(*event);
+  if (pressed_ != QStyle::SC_None && pressed_ != QStyle::SC_ScrollBarSlider) {
+    pressedInside_ = plainPartAt(flipped.position()) == pressed_;
+  }
+  QScrollBar::mouseMoveEvent(&flipped);
+  event->setAccepted(flipped.isAccepted());
+}
+
+void ServoSlider::mouseReleaseEvent(QMouseEvent* event) {
+  QMouseEvent flipped = mirrored(*event);
+  if (flipped.buttons() == Qt::NoButton) {
+    pressed_ = QStyle::SC_None;
+    update();
+  }
+  QScrollBar::mouseReleaseEvent(&flipped);
+  event->setAccepted(flipped.isAccepted());
+}
+
+}  // namespace quintrel

@@ -1,0 +1,280 @@
+#include "ui/frmMain.h"
+
+#include "link/LinkTexts.h"
+#include "ui/ClickableLabel.h"
+#include "ui/Layout.h"
+#include "ui/ServoSlider.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace quintrel {
+
+namespace {
+
+constexpr int SLIDER_SMALL_STEP = 1;
+constexpr int SLIDER_LARGE_STEP = 5;
+
+QString Indexed(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
+
+QString PortToolTip(const PortEntry& entry) {
+  if (entry.devicePath.isEmpty()) {
+    return QStringLiteral("No serial device");
+  }
+  if (entry.description.isEmpty()) {
+    return entry.devicePath;
+  }
+  return QStringLiteral("%1 (%2)").arg(entry.devicePath, entry.description);
+}
+
+}  // namespace
+
+frmMain::frmMain(PortTable ports, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
+      ports_(std::move(ports)) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Quintrel"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
+  createControls();
+  createMenus();
+  placeControls();
+  setTabOrder();
+  wireEvents();
+  Initialize();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client_);
+
+  Label10 = new QLabel(QStringLiteral("Control Outputs"), client_);
+  Label10->setObjectName(QStringLiteral("Label10"));
+  Label1 = new QLabel(QStringLiteral("Servos"), client_);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  for (QLabel* heading : {Label10, Label1}) {
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    const QString number = QString::number(i + 1);
+
+    auto* toggle = new QPushButton(number, client_);
+    toggle->setObjectName(Indexed("chkCtrlBit", i));
+    toggle->setCheckable(true);
+    toggle->setAutoDefault(false);
+    toggle->setAccessibleName(QStringLiteral("Output %1").arg(number));
+    chkCtrlBit[i] = toggle;
+
+    auto* readout = new QLabel(QStringLiteral("9999"), client_);
+    readout->setObjectName(Indexed("lblPos", i));
+    readout->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblPos[i] = readout;
+
+    auto* slider = new ServoSlider(client_);
+    slider->setObjectName(Indexed("fScrServo", i));
+    slider->setRange(SERVO_MIN, SERVO_MAX);
+    slider->setSingleStep(SLIDER_SMALL_STEP);
+    slider->setPageStep(SLIDER_LARGE_STEP);
+    slider->setValue(SERVO_CENTER);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setAccessibleName(QStringLiteral("Servo %1").arg(number));
+    fScrServo[i] = slider;
+
+    auto* servoNumber = new ClickableLabel(number, client_);
+    servoNumber->setObjectName(Indexed("lblServo", i));
+    servoNumber->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    servoNumber->setAutoFillBackground(true);
+    lblServo[i] = servoNumber;
+  }
+
+  cmdStore = new QPushButton(QStringLiteral("Store"), client_);
+  cmdStore->setObjectName(QStringLiteral("cmdStore"));
+  cmdStore->setToolTip(QStringLiteral("Store current settings"));
+  cmdRecall = new QPushButton(QStringLiteral("Recall"), client_);
+  cmdRecall->setObjectName(QStringLiteral("cmdRecall"));
+  cmdRecall->setToolTip(QStringLiteral("Recall stored settings"));
+  cmdReset = new QPushButton(QStringLiteral("Reset All"), client_);
+  cmdReset->setObjectName(QStringLiteral("cmdReset"));
+  cmdReset->setToolTip(QStringLiteral("Center servos and clear outputs"));
+  for (QPushButton* button : {cmdStore, cmdRecall, cmdReset}) {
+    button->setAutoDefault(false);
+  }
+
+  // Painted above the transparent headings, so the lines show through them.
+  std::size_t line = 0;
+  for (const layout::Separator& separator : layout::SEPARATORS) {
+    for (const auto& [name, role] : {std::pair{separator.shadowName, QPalette::Dark},
+                                     std::pair{separator.highlightName, QPalette::Light}}) {
+      auto* widget = new QWidget(client_);
+      widget->setObjectName(QLatin1String(name));
+      widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+      widget->setBackgroundRole(role);
+      widget->setAutoFillBackground(true);
+      lines[line++] = widget;
+    }
+  }
+}
+
+void frmMain::createMenus() {
+  mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+  mnuFile->setObjectName(QStringLiteral("mnuFile"));
+  mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
+  mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+
+  mnuPort = menuBar()->addMenu(QStringLiteral("&Port"));
+  mnuPort->setObjectName(QStringLiteral("mnuPort"));
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    QAction* item = mnuPort->addAction(QStringLiteral("COM%1").arg(n));
+    item->setObjectName(QStringLiteral("mnuPortCom%1").arg(n));
+    item->setCheckable(true);
+    item->setChecked(n == 1);
+    item->setToolTip(PortToolTip(ports_[n - 1]));
+    mnuPortCom[n - 1] = item;
+  }
+  mnuPort->setToolTipsVisible(true);
+  mnuPortSep1 = mnuPort->addSeparator();
+  mnuPortSep1->setObjectName(QStringLiteral("mnuPortSep1"));
+  mnuPortConnect = mnuPort->addAction(CONNECT_CAPTION);
+  mnuPortConnect->setObjectName(QStringLiteral("mnuPortConnect"));
+}
+
+void frmMain::placeControls() {
+  const qreal dpiX = logicalDpiX();
+  const qreal dpiY = logicalDpiY();
+  const auto place = [&](QWidget* widget, const layout::Twips& twips) {
+    widget->setGeometry(layout::ToPixels(twips, dpiX, dpiY));
+  };
+
+  client_->setFixedSize(layout::ToPixels(layout::CLIENT_AREA, dpiX, dpiY).size());
+  // A heading is as wide as laid out, or as its text where the desktop's
+  // font is wider than that; nothing stands to its right.
+  for (const auto& [heading, twips] : {std::pair{Label10, layout::LABEL10}, std::pair{Label1, layout::LABEL1}}) {
+    place(heading, twips);
+    heading->resize(std::max(heading->width(), heading->sizeHint().width()), heading->height());
+  }
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    place(chkCtrlBit[i], layout::InColumn(layout::CHK_CTRL_BIT, i));
+    place(lblPos[i], layout::InColumn(layout::LBL_POS, i));
+    place(fScrServo[i], layout::InColumn(layout::FSCR_SERVO, i));
+    place(lblServo[i], layout::InColumn(layout::LBL_SERVO, i));
+  }
+  place(cmdStore, layout::CMD_STORE);
+  place(cmdRecall, layout::CMD_RECALL);
+  place(cmdReset, layout::CMD_RESET);
+
+  const int left = layout::ToPixelsX(layout::SEPARATOR_LEFT, dpiX);
+  const int width = layout::ToPixelsX(layout::SEPARATOR_RIGHT, dpiX) - left;
+  std::size_t line = 0;
+  for (const layout::Separator& separator : layout::SEPARATORS) {
+    const int shadowRow = layout::ToPixelsY(separator.shadowTop, dpiY);
+    for (const int row : {shadowRow, shadowRow + 1}) {
+      lines[line]->setGeometry(left, row, width, 1);
+      lines[line]->raise();
+      ++line;
+    }
+  }
+
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::setTabOrder() {
+  // Reset All first, then the sliders, the toggles, Store and Recall.
+  QWidget* previous = cmdReset;
+  const auto next = [&](QWidget* widget) {
+    QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  };
+  for (ServoSlider* slider : fScrServo) next(slider);
+  for (QPushButton* toggle : chkCtrlBit) next(toggle);
+  next(cmdStore);
+  next(cmdRecall);
+  cmdReset->setFocus();
+}
+
+void frmMain::wireEvents() {
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    connect(chkCtrlBit[i], &QPushButton::toggled, this, [this] { panel_.RecomputeCtrlBits(); });
+    connect(fScrServo[i], &ServoSlider::valueChanged, this, [this, i] { panel_.TakeSliderValue(i); });
+    connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] { panel_.TakeSliderValue(i); });
+    connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
+  }
+  connect(cmdStore, &QPushButton::clicked, this, [this] { panel_.Store(); });
+  connect(cmdRecall, &QPushButton::clicked, this, [this] { panel_.Recall(); });
+  connect(cmdReset, &QPushButton::clicked, this, [this] { panel_.ResetAll(); });
+
+  connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    connect(mnuPortCom[n - 1], &QAction::triggered, this, [this, n] { link_.SelectPort(n); });
+  }
+  connect(mnuPortConnect, &QAction::triggered, this, [this] { link_.ToggleConnection(); });
+}
+
+void frmMain::Initialize() {
+  setTitle(TITLE_DISCONNECTED);
+  link_.ScanPorts();
+  MSComm1->setSettings(LINE_SETTINGS);
+  link_.SelectFirstAvailablePort();
+  panel_.ResetAll();
+  panel_.Store();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  link_.ClosePortIfOpen();
+  // The timer goes with the window: no tick may follow the unload.
+  link_.transmitTimer()->stop();
+  event->accept();
+}
+
+bool frmMain::toggleChecked(int index) const { return chkCtrlBit[index]->isChecked(); }
+
+void frmMain::setToggleChecked(int index, bool checked) { chkCtrlBit[index]->setChecked(checked); }
+
+int frmMain::sliderValue(int index) const {
+  // While the thumb is dragged the position leads the value by one
+  // notification; the readouts follow the thumb.
+  return fScrServo[index]->sliderPosition();
+}
+
+void frmMain::setSliderValue(int index, int value) { fScrServo[index]->setValue(value); }
+
+void frmMain::setReadoutText(int index, const std::string& text) {
+  const QString readout = QString::fromStdString(text);
+  if (lblPos[index]->text() == readout) {
+    return;  // spares a repaint; the text is the same
+  }
+  lblPos[index]->setText(readout);
+  fScrServo[index]->setAccessibleDescription(QStringLiteral("%1 microseconds").arg(readout.trimmed()));
+}
+
+bool frmMain::portItemEnabled(int port) const { return mnuPortCom[port - 1]->isEnabled(); }
+
+void frmMain::setPortItemEnabled(int port, bool enabled) { mnuPortCom[port - 1]->setEnabled(enabled); }
+
+void frmMain::setPortItemChecked(int port, bool checked) { mnuPortCom[port - 1]->setChecked(checked); }
+
+QString frmMain::connectCaption() const { return mnuPortConnect->text(); }
+
+void frmMain::setConnectCaption(const QString& caption) { mnuPortConnect->setText(caption); }
+
+void frmMain::setTitle(const QString& title) { setWindowTitle(title); }
+
+void frmMain::showWarning(const QString& title, const QString& text, const QString& details) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+  box.setInformativeText(details);
+  box.exec();
+}
+
+}  // namespace quintrel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/PanelModel.h"
+#include "core/PanelView.h"
+#include "link/ControllerLink.h"
+#include "link/DeviceSerialPort.h"
+#include "link/LinkView.h"
+#include "link/PortTable.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace quintrel {
+
+class ClickableLabel;
+class ServoSlider;
+
+// The panel's one window: it owns the controls, the panel state, the serial
+// port and the transmit timer, and lives as long as the program runs.
+class frmMain : public QMainWindow, private PanelView, private LinkView {
+  Q_OBJECT
+
+public:
+  explicit frmMain(PortTable ports, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  const PanelModel& panel() const { return panel_; }
+  const ControllerLink& link() const { return link_; }
+  const SerialPort& serialPort() const { return *MSComm1; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void createControls();
+  void createMenus();
+  void placeControls();
+  void setTabOrder();
+  void wireEvents();
+  void Initialize();
+
+  // PanelView
+  bool toggleChecked(int index) const override;
+  void setToggleChecked(int index, bool checked) override;
+  int sliderValue(int index) const override;
+  void setSliderValue(int index, int value) override;
+  void setReadoutText(int index, const std::string& text) override;
+
+  // LinkView
+  bool portItemEnabled(int port) const override;
+  void setPortItemEnabled(int port, bool enabled) override;
+  void setPortItemChecked(int port, bool checked) override;
+  QString connectCaption() const override;
+  void setConnectCaption(const QString& caption) override;
+  void setTitle(const QString& title) override;
+  void showWarning(const QString& title, const QString& text, const QString& details) override;
+
+  const PortTable ports_;
+  QWidget* client_ = nullptr;
+
+  QLabel* Label10 = nullptr;
+  QLabel* Label1 = nullptr;
+  std::array<QPushButton*, CHANNEL_COUNT> chkCtrlBit{};
+  std::array<QLabel*, CHANNEL_COUNT> lblPos{};
+  std::array<ServoSlider*, CHANNEL_COUNT> fScrServo{};
+  std::array<ClickableLabel*, CHANNEL_COUNT> lblServo{};
+  QPushButton* cmdStore = nullptr;
+  QPushButton* cmdRecall = nullptr;
+  QPushButton* cmdReset = nullptr;
+  std::array<QWidget*, 6> lines{};
+
+  QMenu* mnuFile = nullptr;
+  QAction* mnuFileExit = nullptr;
+  QMenu* mnuPort = nullptr;
+  std::array<QAction*, PORT_COUNT> mnuPortCom{};
+  QAction* mnuPortSep1 = nullptr;
+  QAction* mnuPortConnect = nullptr;
+
+  DeviceSerialPort* MSComm1 = new DeviceSerialPort(ports_, this);
+  PanelModel panel_{*this};
+  ControllerLink link_{*MSComm1, panel_.state(), *this, this};
+};
+
+}  // namespace quintrel
