@@ -75,6 +75,7 @@ void DeviceSerialPort::open() {
   failed_ = false;
   // Write-only: the board never answers.
   if (port_.open(QIODevice::WriteOnly)) {
+    openedPath_ = path;
     return;
   }
   const QSerialPort::SerialPortError error = port_.error();
@@ -118,7 +119,7 @@ void DeviceSerialPort::onError(QSerialPort::SerialPortError error) {
   }
   // The notifier goes on failing until the port is closed; say it once.
   failed_ = true;
-  emit lineFailed(port_.errorString());
+  emit lineFailed(QStringLiteral("%1: %2.").arg(openedPath_, port_.errorString()));
 }
 
 }  // namespace quintrel

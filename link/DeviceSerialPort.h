@@ -33,6 +33,7 @@ private:
   const PortTable ports_;
   QSerialPort port_;
   int commPort_ = 1;
+  QString openedPath_;
   bool closing_ = false;
   bool failed_ = false;
 };

@@ -150,6 +150,7 @@ private slots:
     pty.closeMaster();
     port.output("lost");
     QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(failed[0][0].toString().startsWith(pty.slavePath() + ':'));
     for (int i = 0; i < 20; ++i) {
       port.output("more");
       QCoreApplication::processEvents();
