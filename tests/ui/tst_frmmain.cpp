@@ -1,3 +1,4 @@
+#include "MenuKeys.h"
 #include "Pty.h"
 
 #include "core/ControllerFrame.h"
@@ -85,20 +86,8 @@ struct Window {
     return QTest::qWaitForWindowActive(form.get());
   }
 
-  // Alt+menu key opens the menu, the item key runs the item. The offscreen
-  // platform leaves the closed popup active, so the window is activated first.
   bool menuKeys(Qt::Key menuKey, const QString& menuName, Qt::Key itemKey) {
-    QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get())) {
-      return false;
-    }
-    QTest::keyClick(form.get(), menuKey, Qt::AltModifier);
-    QMenu* menu = get<QMenu>(menuName);
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) {
-      return false;
-    }
-    QTest::keyClick(menu, itemKey);
-    return true;
+    return MenuKeys(*form, menuKey, menuName, itemKey);
   }
 
   template <typename T>

@@ -1,0 +1,175 @@
+#include "board/BoardWindow.h"
+
+#include "board/Lamp.h"
+#include "core/PulseText.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+namespace quintrel {
+
+namespace {
+
+constexpr std::chrono::milliseconds WATCH_INTERVAL{10};
+constexpr std::chrono::seconds RATE_WINDOW{1};
+
+// The readouts' own conversion, as a number.
+int PulseMicros(int position) { return std::stoi(PulseText(position)); }
+
+QString Hex(const ControllerFrame& frame) {
+  QStringList bytes;
+  for (const std::uint8_t byte : frame) {
+    bytes << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return bytes.join(u' ');
+}
+
+}  // namespace
+
+BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
+    : QWidget(parent), lineFd_(lineFd), log_(log) {
+  setObjectName(QStringLiteral("VirtualBoard"));
+  setWindowTitle(QStringLiteral("Virtual board"));
+
+  auto* servos = new QGridLayout;
+  auto* outputs = new QGridLayout;
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    const QString number = QString::number(i + 1);
+    pulseText_[i] = new QLabel(this);
+    pulseText_[i]->setAlignment(Qt::AlignCenter);
+    pulseText_[i]->setObjectName(QStringLiteral("pulse(%1)").arg(i));
+    pulseBar_[i] = new QProgressBar(this);
+    pulseBar_[i]->setOrientation(Qt::Vertical);
+    pulseBar_[i]->setRange(PulseMicros(SERVO_MIN), PulseMicros(SERVO_MAX));
+    pulseBar_[i]->setTextVisible(false);
+    pulseBar_[i]->setMinimumHeight(140);
+    pulseBar_[i]->setObjectName(QStringLiteral("bar(%1)").arg(i));
+    servos->addWidget(pulseText_[i], 0, i, Qt::AlignHCenter);
+    servos->addWidget(pulseBar_[i], 1, i, Qt::AlignHCenter);
+    servos->addWidget(new QLabel(number, this), 2, i, Qt::AlignHCenter);
+
+    lamps_[i] = new Lamp(this);
+    lamps_[i]->setObjectName(QStringLiteral("lamp(%1)").arg(i));
+    outputs->addWidget(lamps_[i], 0, i, Qt::AlignHCenter);
+    outputs->addWidget(new QLabel(number, this), 1, i, Qt::AlignHCenter);
+  }
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  QFont bold = status_->font();
+  bold.setBold(true);
+  status_->setFont(bold);
+  rate_ = new QLabel(this);
+  errors_ = new QLabel(this);
+  hex_ = new QLabel(this);
+  hex_->setFont(QFont(QStringLiteral("monospace")));
+  hex_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(new QLabel(QStringLiteral("Servos (pulse width, µs)"), this));
+  column->addLayout(servos);
+  column->addSpacing(8);
+  column->addWidget(new QLabel(QStringLiteral("Outputs"), this));
+  column->addLayout(outputs);
+  column->addSpacing(8);
+  column->addWidget(status_);
+  column->addWidget(rate_);
+  column->addWidget(errors_);
+  column->addWidget(hex_);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    pulseText_[i]->setText(QStringLiteral("-"));
+    pulseBar_[i]->setValue(pulseBar_[i]->minimum());
+  }
+  hex_->setText(QStringLiteral("Last frame: none"));
+  showSignal(false);
+  showCounters();
+
+  notifier_ = new QSocketNotifier(lineFd_, QSocketNotifier::Read, this);
+  watchdog_ = new QTimer(this);
+  watchdog_->setInterval(WATCH_INTERVAL);
+  connect(notifier_, &QSocketNotifier::activated, this, &BoardWindow::readLine);
+  connect(watchdog_, &QTimer::timeout, this, &BoardWindow::watch);
+  watchdog_->start();
+}
+
+BoardWindow::~BoardWindow() = default;
+
+void BoardWindow::readLine() {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(lineFd_, buffer, sizeof buffer);
+    if (count > 0) {
+      const auto at = FrameDecoder::Clock::now();
+      accept(decoder_.feed(std::span(buffer, std::size_t(count)), at), at);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0 && errno != EAGAIN) {
+      // Nobody holds the other end (EIO): look again on the next watch.
+      notifier_->setEnabled(false);
+    }
+    return;
+  }
+}
+
+void BoardWindow::watch() {
+  const auto now = FrameDecoder::Clock::now();
+  accept(decoder_.idle(now), now);
+  notifier_->setEnabled(true);
+  while (!recentFrames_.empty() && now - recentFrames_.front() > RATE_WINDOW) {
+    recentFrames_.pop_front();
+  }
+  showSignal(lastFrame_.has_value() && now - lastFrameAt_ < NO_SIGNAL_AFTER);
+  showCounters();
+}
+
+void BoardWindow::accept(const std::vector<ControllerFrame>& frames, FrameDecoder::Clock::time_point at) {
+  for (const ControllerFrame& frame : frames) {
+    recentFrames_.push_back(at);
+    lastFrameAt_ = at;
+    if (lastFrame_ != frame) {
+      if (log_ != nullptr) {
+        *log_ << "frame " << Hex(frame).toStdString() << std::endl;
+      }
+      showFrame(frame);
+    }
+    lastFrame_ = frame;
+  }
+  if (!frames.empty()) {
+    showSignal(true);
+  }
+}
+
+void BoardWindow::showFrame(const ControllerFrame& frame) {
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    const int position = frame[1 + i];
+    pulseText_[i]->setText(QString::fromStdString(PulseText(position)).trimmed());
+    pulseBar_[i]->setValue(std::clamp(PulseMicros(position), pulseBar_[i]->minimum(), pulseBar_[i]->maximum()));
+    lamps_[i]->setOn(frame[0] & (1u << i));
+  }
+  hex_->setText(QStringLiteral("Last frame: %1").arg(Hex(frame)));
+}
+
+void BoardWindow::showSignal(bool present) {
+  signal_ = present;
+  status_->setText(present ? QStringLiteral("Receiving") : QStringLiteral("No signal"));
+}
+
+void BoardWindow::showCounters() {
+  rate_->setText(QStringLiteral("Frames per second: %1").arg(framesPerSecond()));
+  errors_->setText(QStringLiteral("Framing errors: %1").arg(framingErrors()));
+}
+
+}  // namespace quintrel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/PortTable.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace quintrel {
+
+class BoardWindow;
+class frmMain;
+
+// The panel with COM1 wired through a pseudo-terminal to a virtual board.
+class Demo : public QObject {
+  Q_OBJECT
+
+public:
+  // COM2..COM4 come from ports; COM1 is the board's line.
+  explicit Demo(PortTable ports, std::ostream* log = nullptr);
+  ~Demo() override;
+
+  frmMain& panel() const { return *panel_; }
+  BoardWindow& board() const { return *board_; }
+  QString lineDevice() const { return lineDevice_; }
+
+  // Shows both windows, the board beside the panel.
+  void show();
+
+signals:
+  // Either window was closed: the demo is over.
+  void finished();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  int master_ = -1;
+  int slave_ = -1;
+  QString lineDevice_;
+  std::unique_ptr<frmMain> panel_;
+  std::unique_ptr<BoardWindow> board_;
+};
+
+}  // namespace quintrel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/ControllerFrame.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quintrel {
+
+// Finds frames the way a board without a frame header must: the bytes that
+// arrive together after an idle gap make one burst, and a burst of exactly
+// nine bytes is a frame. Any other burst is a framing error and is dropped.
+class FrameDecoder {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // The line is idle for most of each 20 ms period; a frame takes 2.34 ms.
+  static constexpr std::chrono::microseconds DEFAULT_IDLE_GAP{5000};
+
+  explicit FrameDecoder(std::chrono::microseconds idleGap = DEFAULT_IDLE_GAP) : idleGap_(idleGap) {}
+
+  // Bytes that arrived at the given time; returns the frames this completes.
+  std::vector<ControllerFrame> feed(std::span<const std::uint8_t> bytes, Clock::time_point at);
+  // The line has been watched up to now; a burst quiet for the gap ends.
+  std::vector<ControllerFrame> idle(Clock::time_point now);
+
+  long framingErrors() const { return framingErrors_; }
+
+private:
+  void endBurst(std::vector<ControllerFrame>& frames);
+
+  std::chrono::microseconds idleGap_;
+  std::vector<std::uint8_t> burst_;
+  Clock::time_point lastByte_{};
+  long framingErrors_ = 0;
+};
+
+}  // namespace quintrel
