@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
   fonts-dejavu-core
+  desktop-file-utils appstream
 )
 packages+=("$@")
 
