@@ -8,10 +8,7 @@ namespace quintrel {
 
 ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent)
     : QObject(parent), port_(port), state_(state), view_(view) {
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(TRANSMIT_INTERVAL);
-
-  connect(Timer1, &QTimer::timeout, this, &ControllerLink::Tick);
+  connect(Timer1, &TransmitTimer::timeout, this, &ControllerLink::Tick);
   // Queued: the service reports from inside its own notifier, where the
   // port must not be closed.
   connect(&port_, &SerialPort::lineFailed, this, &ControllerLink::OnLineFailed, Qt::QueuedConnection);

@@ -5,8 +5,9 @@
 #include "link/PortTable.h"
 #include "link/SerialPort.h"
 
+#include "link/TransmitTimer.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -14,6 +15,8 @@
 namespace quintrel {
 
 inline constexpr std::chrono::milliseconds TRANSMIT_INTERVAL{20};
+// A board finds frames by the idle gap between them.
+inline constexpr std::chrono::milliseconds MIN_FRAME_SPACING{17};
 
 // Port discovery and selection, connecting and disconnecting, and the
 // transmit cycle that sends the panel's frame on every tick while connected.
@@ -31,7 +34,7 @@ public:
   void ClosePortIfOpen();
 
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
-  QTimer* transmitTimer() const { return Timer1; }
+  TransmitTimer* transmitTimer() const { return Timer1; }
 
 private:
   void Connect();
@@ -42,7 +45,7 @@ private:
   const PanelState& state_;
   LinkView& view_;
   std::array<bool, PORT_COUNT> portAvailable_{};
-  QTimer* Timer1 = new QTimer(this);
+  TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 
 }  // namespace quintrel

@@ -133,10 +133,9 @@ private slots:
     QCOMPARE(rig.view.title, QStringLiteral("Quintrel [Connected]"));
     QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, false, false, false}));
     QVERIFY(rig.port.portOpen());
-    QTimer* timer = rig.link.transmitTimer();
+    TransmitTimer* timer = rig.link.transmitTimer();
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 20);
-    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(timer->interval(), std::chrono::milliseconds(20));
     timer->stop();  // the tick is driven by hand from here
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
 
@@ -198,7 +197,7 @@ private slots:
     QFETCH(QString, mentions);
     Rig rig(behind);
     if (what == u"unplug") {
-      rig.ptys[0].reset();
+      rig.ptys[0]->closeMaster();  // the slave stays held, so its number is not handed out again
     } else if (what == u"hold") {
       rig.holders[0] = std::make_unique<QSerialPort>(rig.ports[0].devicePath);
       QVERIFY(rig.holders[0]->open(QIODevice::WriteOnly));

@@ -105,7 +105,7 @@ struct Window {
   QAction* action(const QString& name) const { return get<QAction>(name); }
   QAction* portItem(int n) const { return action(QStringLiteral("mnuPortCom%1").arg(n)); }
   const PanelState& state() const { return form->panel().state(); }
-  QTimer* timer() const { return form->link().transmitTimer(); }
+  TransmitTimer* timer() const { return form->link().transmitTimer(); }
 
   std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
   std::array<std::unique_ptr<QSerialPort>, PORT_COUNT> holders;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+
+class QSocketNotifier;
+
+namespace quintrel {
+
+// A periodic timer on a fixed grid of the monotonic clock: ticks do not drift
+// and are not rounded to whole milliseconds, as QTimer's are. A tick that
+// comes late (the thread was busy) is followed by the next one on the grid,
+// unless that would come closer than minSpacing to it; then that one is
+// dropped, so no two ticks ever come close together.
+class TransmitTimer : public QObject {
+  Q_OBJECT
+
+public:
+  TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing, QObject* parent = nullptr);
+  ~TransmitTimer() override;
+
+  // The first tick comes one interval after start().
+  void start();
+  void stop();
+  bool isActive() const { return active_; }
+  std::chrono::nanoseconds interval() const { return interval_; }
+
+signals:
+  void timeout();
+
+private:
+  void expired();
+
+  const std::chrono::nanoseconds interval_;
+  const std::chrono::nanoseconds minSpacing_;
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  bool active_ = false;
+  std::chrono::steady_clock::time_point lastTick_{};
+};
+
+}  // namespace quintrel

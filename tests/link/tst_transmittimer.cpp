@@ -1,0 +1,62 @@
+#include "link/TransmitTimer.h"
+
+#include <QtTest>
+
+#include <thread>
+
+using quintrel::TransmitTimer;
+using namespace std::chrono_literals;
+
+class TestTransmitTimer : public QObject {
+  Q_OBJECT
+
+private slots:
+  void ticksUntilStopped() {
+    TransmitTimer timer(20ms, 17ms);
+    QSignalSpy ticks(&timer, &TransmitTimer::timeout);
+    QVERIFY(!timer.isActive());
+    timer.start();
+    QVERIFY(timer.isActive());
+    QTRY_VERIFY(ticks.count() >= 3);
+    timer.stop();
+    QVERIFY(!timer.isActive());
+    const qsizetype stopped = ticks.count();
+    // Expirations that fell due before the stop must not tick afterwards.
+    std::this_thread::sleep_for(45ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks.count(), stopped);
+  }
+
+  void restartsOneIntervalLater() {
+    TransmitTimer timer(20ms, 17ms);
+    QSignalSpy ticks(&timer, &TransmitTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait());
+    timer.stop();
+    const auto restarted = std::chrono::steady_clock::now();
+    timer.start();
+    QVERIFY(ticks.wait());
+    timer.stop();
+    QCOMPARE(ticks.count(), 2);
+    // Never early: a tick comes a whole interval after the start.
+    QVERIFY(std::chrono::steady_clock::now() - restarted >= 20ms);
+  }
+
+  // A thread busy across several periods gets one tick, not a burst of them,
+  // and the tick after it keeps the minimum spacing.
+  void aBusyThreadGetsOneTickThenTheSpacing() {
+    TransmitTimer timer(20ms, 17ms);
+    std::vector<std::chrono::steady_clock::time_point> at;
+    connect(&timer, &TransmitTimer::timeout, [&] { at.push_back(std::chrono::steady_clock::now()); });
+    timer.start();
+    std::this_thread::sleep_for(75ms);  // busy: three expirations pile up
+    QTRY_VERIFY(at.size() >= 3);
+    timer.stop();
+    for (std::size_t k = 1; k < at.size(); ++k) {
+      QVERIFY2(at[k] - at[k - 1] >= 17ms, qPrintable(QString::number(k)));
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTransmitTimer)
+#include "tst_transmittimer.moc"
