@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -102,9 +104,25 @@ void DeviceSerialPort::close() {
 }
 
 void DeviceSerialPort::output(QByteArrayView bytes) {
-  if (port_.isOpen()) {
-    port_.write(bytes.data(), bytes.size());
+  if (!port_.isOpen()) {
+    return;
   }
+  if (port_.bytesToWrite() == 0) {
+    // Straight to the system while nothing waits in the port's queue: the
+    // bytes leave within the tick, and the event loop is not woken twice
+    // to switch a write notifier on and off for nine bytes.
+    const ssize_t written = ::write(port_.handle(), bytes.data(), std::size_t(bytes.size()));
+    if (written == bytes.size()) {
+      return;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) {
+      reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
+      return;
+    }
+    bytes = bytes.sliced(std::max<ssize_t>(written, 0));
+  }
+  // A full line: the rest waits in the port's queue, in order.
+  port_.write(bytes.data(), bytes.size());
 }
 
 void DeviceSerialPort::discardPending() {
@@ -114,12 +132,18 @@ void DeviceSerialPort::discardPending() {
 }
 
 void DeviceSerialPort::onError(QSerialPort::SerialPortError error) {
-  if (error == QSerialPort::NoError || closing_ || failed_ || !port_.isOpen()) {
+  if (error == QSerialPort::NoError || closing_ || !port_.isOpen()) {
     return;
   }
-  // The notifier goes on failing until the port is closed; say it once.
-  failed_ = true;
-  emit lineFailed(QStringLiteral("%1: %2.").arg(openedPath_, port_.errorString()));
+  reportFailure(port_.errorString());
+}
+
+void DeviceSerialPort::reportFailure(const QString& reason) {
+  // The line goes on failing until the port is closed; say it once.
+  if (!failed_) {
+    failed_ = true;
+    emit lineFailed(QStringLiteral("%1: %2.").arg(openedPath_, reason));
+  }
 }
 
 }  // namespace quintrel

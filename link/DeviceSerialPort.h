@@ -29,6 +29,7 @@ private:
   void open();
   void close();
   void onError(QSerialPort::SerialPortError error);
+  void reportFailure(const QString& reason);
 
   const PortTable ports_;
   QSerialPort port_;
