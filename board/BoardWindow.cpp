@@ -4,6 +4,7 @@
 #include "core/PulseText.h"
 
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSocketNotifier>
@@ -38,6 +39,7 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
     : QWidget(parent), lineFd_(lineFd), log_(log) {
   setObjectName(QStringLiteral("VirtualBoard"));
   setWindowTitle(QStringLiteral("Virtual board"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
 
   auto* servos = new QGridLayout;
   auto* outputs = new QGridLayout;
