@@ -4,6 +4,7 @@
 #include "LineAnalysis.h"
 #include "LineRecorder.h"
 
+#include "board/PseudoTerminal.h"
 #include "core/ControllerFrame.h"
 #include "link/SerialPort.h"
 #include "ui/ServoSlider.h"
@@ -19,13 +20,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <iostream>
-#include <pty.h>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -40,29 +38,9 @@ constexpr int STARTUP_RUNS = 5;
 constexpr auto STALL = 5s;
 constexpr int LATENCY_CHANGES_PER_30S = 500;
 
-struct Pty {
-  Pty() {
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-      std::perror("openpty");
-      std::exit(1);
-    }
-    termios raw{};
-    ::tcgetattr(master, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(master, TCSANOW, &raw);
-    path = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    ::close(master);
-    ::close(slave);
-  }
-  int master = -1;
-  int slave = -1;
-  QString path;
-};
-
-PortTable BenchTable(const Pty& pty) { return PortTable{PortEntry{pty.path, QStringLiteral("bench")}, {}, {}, {}}; }
+PortTable BenchTable(const PseudoTerminal& pty) {
+  return PortTable{PortEntry{pty.slavePath(), QStringLiteral("bench")}, {}, {}, {}};
+}
 
 std::int64_t MonotonicNs() {
   timespec now{};
@@ -109,7 +87,7 @@ QByteArray Bytes(const PanelState& state) {
 
 // The window, its controls, and the line it drives.
 struct Rig {
-  Rig() : window(BenchTable(pty)), recorder(pty.master) {
+  Rig() : window(BenchTable(pty)), recorder(pty.masterFd()) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
       std::cerr << "the window did not come up\n";
@@ -128,7 +106,7 @@ struct Rig {
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
   }
 
-  Pty pty;
+  PseudoTerminal pty;
   frmMain window;
   LineRecorder recorder;
 };
@@ -299,7 +277,7 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
 // first on screen.
 int StartupChild(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  Pty pty;
+  PseudoTerminal pty;
   frmMain window(BenchTable(pty));
   struct ShownWatcher : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -399,7 +377,7 @@ int main(int argc, char* argv[]) {
   const long peakRssKb = PeakRssKb();
 
   std::printf("quintrel-bench: %d s per cadence run, real window (offscreen), COM1 on %s\n\n", seconds,
-              qPrintable(rig.pty.path));
+              qPrintable(rig.pty.slavePath()));
   PrintCadence("cadence, idle window", idle);
   std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n",
               latency.changes, latency.missed);

@@ -6,12 +6,6 @@
 #include <QEvent>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <stdexcept>
-#include <termios.h>
-#include <unistd.h>
-
 namespace quintrel {
 
 namespace {
@@ -21,32 +15,14 @@ constexpr std::chrono::milliseconds BESIDE_PANEL_DELAY{200};
 }  // namespace
 
 Demo::Demo(PortTable ports, std::ostream* log) {
-  char name[256] = {};
-  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-    throw std::runtime_error("could not open a pseudo-terminal for the virtual board");
-  }
-  termios raw{};
-  ::tcgetattr(master_, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(master_, TCSANOW, &raw);
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  // The slave stays open here too, so the master never reads a hang-up
-  // while the panel is disconnected.
-  lineDevice_ = QString::fromLocal8Bit(name);
-
-  ports[0] = {lineDevice_, QStringLiteral("Virtual board")};
+  ports[0] = {line_.slavePath(), QStringLiteral("Virtual board")};
   panel_ = std::make_unique<frmMain>(ports);
-  board_ = std::make_unique<BoardWindow>(master_, log);
+  board_ = std::make_unique<BoardWindow>(line_.masterFd(), log);
   panel_->installEventFilter(this);
   board_->installEventFilter(this);
 }
 
-Demo::~Demo() {
-  board_.reset();
-  panel_.reset();
-  ::close(master_);
-  ::close(slave_);
-}
+Demo::~Demo() = default;
 
 void Demo::show() {
   panel_->show();

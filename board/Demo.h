@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/PseudoTerminal.h"
 #include "link/PortTable.h"
 
 #include <QObject>
@@ -17,12 +18,13 @@ class Demo : public QObject {
 
 public:
   // COM2..COM4 come from ports; COM1 is the board's line.
+  // Throws std::runtime_error when no pseudo-terminal can be had.
   explicit Demo(PortTable ports, std::ostream* log = nullptr);
   ~Demo() override;
 
   frmMain& panel() const { return *panel_; }
   BoardWindow& board() const { return *board_; }
-  QString lineDevice() const { return lineDevice_; }
+  const QString& lineDevice() const { return line_.slavePath(); }
 
   // Shows both windows, the board beside the panel.
   void show();
@@ -35,9 +37,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  int master_ = -1;
-  int slave_ = -1;
-  QString lineDevice_;
+  PseudoTerminal line_;
   std::unique_ptr<frmMain> panel_;
   std::unique_ptr<BoardWindow> board_;
 };

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "board/PseudoTerminal.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 
-// A pseudo-terminal pair: the panel opens the slave by its path as it would
-// a serial device; the test reads what arrives on the master.
+// A pseudo-terminal pair for tests: the panel opens the slave by its path as
+// it would a serial device; the test reads what arrives on the master.
 class Pty {
 public:
-  Pty();
-  ~Pty();
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  const QString& slavePath() const { return slavePath_; }
-  int slaveFd() const { return slave_; }
+  const QString& slavePath() const { return terminal_.slavePath(); }
+  int slaveFd() const { return terminal_.slaveFd(); }
 
   // Whatever has arrived so far, without waiting.
   QByteArray readAvailable();
@@ -23,11 +20,9 @@ public:
   QByteArray read(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // As when the other end goes away: the slave side sees a hang-up.
-  void closeMaster();
+  void closeMaster() { terminal_.closeMaster(); }
 
 private:
-  int master_ = -1;
-  int slave_ = -1;
-  QString slavePath_;
+  quintrel::PseudoTerminal terminal_;
   QByteArray received_;
 };
