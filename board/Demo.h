@@ -24,7 +24,6 @@ public:
 
   frmMain& panel() const { return *panel_; }
   BoardWindow& board() const { return *board_; }
-  const QString& lineDevice() const { return line_.slavePath(); }
 
   // Shows both windows, the board beside the panel.
   void show();

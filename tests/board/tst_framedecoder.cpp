@@ -1,3 +1,5 @@
+#include "FrameBytes.h"
+
 #include "board/FrameDecoder.h"
 
 #include <QtTest>
@@ -16,10 +18,6 @@ struct Chunk {
 
 const QByteArray F1 = QByteArray::fromHex("009A9A9A9A9A9A9A9A");
 const QByteArray F2 = QByteArray::fromHex("81CD9A9A9A9A9A9A66");
-
-QByteArray Bytes(const ControllerFrame& frame) {
-  return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-}
 
 std::span<const std::uint8_t> Span(const QByteArray& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
@@ -60,11 +58,11 @@ private slots:
     QList<QByteArray> found;
     for (const Chunk& chunk : line) {
       for (const ControllerFrame& frame : decoder.feed(Span(chunk.bytes), start + std::chrono::milliseconds(chunk.atMs))) {
-        found << Bytes(frame);
+        found << FrameBytes(frame);
       }
     }
     for (const ControllerFrame& frame : decoder.idle(start + std::chrono::milliseconds(line.last().atMs + 20))) {
-      found << Bytes(frame);
+      found << FrameBytes(frame);
     }
     QCOMPARE(found, frames);
     QCOMPARE(decoder.framingErrors(), errors);

@@ -1,3 +1,5 @@
+#include "FrameBytes.h"
+
 #include "core/ControllerFrame.h"
 
 #include <QtTest>
@@ -14,10 +16,6 @@ PanelState Centered() {
   PanelState state;
   state.servoPos.fill(154);
   return state;
-}
-
-QByteArray Bytes(const ControllerFrame& frame) {
-  return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ private slots:
   void encodesLiveValuesInOrder() {
     QFETCH(PanelState, state);
     QFETCH(QByteArray, wire);
-    QCOMPARE(Bytes(EncodeFrame(state)).toHex(' '), wire.toHex(' '));
+    QCOMPARE(FrameBytes(EncodeFrame(state)).toHex(' '), wire.toHex(' '));
   }
 };
 

@@ -1,4 +1,5 @@
 #include "FakeLinkView.h"
+#include "FrameBytes.h"
 #include "Pty.h"
 
 #include "core/ControllerFrame.h"
@@ -16,11 +17,6 @@ namespace {
 
 // What stands behind a COM port in a test's table.
 enum class Behind { Free, Missing, Held, Nothing };
-
-QByteArray Bytes(const PanelState& state) {
-  const ControllerFrame frame = EncodeFrame(state);
-  return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-}
 
 // The link as the window holds it, on ptys and missing paths, after the
 // start-up steps that concern it: probe, line settings, first free port.
@@ -140,7 +136,7 @@ private slots:
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
 
     rig.link.Tick();
-    QCOMPARE(rig.ptys[1]->read(9).toHex(' '), Bytes(rig.state).toHex(' '));
+    QCOMPARE(rig.ptys[1]->read(9).toHex(' '), FrameBytes(rig.state).toHex(' '));
 
     rig.state.servoPos[2] = 180;
     rig.state.ctrlBits = 0x81;
@@ -156,7 +152,7 @@ private slots:
   void theTimerKeepsFramesComing() {
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
-    const QByteArray frame = Bytes(rig.state);
+    const QByteArray frame = FrameBytes(rig.state);
     QCOMPARE(rig.ptys[0]->read(3 * 9), frame + frame + frame);
   }
 
@@ -177,7 +173,7 @@ private slots:
     rig.link.ToggleConnection();
     QVERIFY(rig.connected());
     rig.link.Tick();
-    QCOMPARE(rig.ptys[3]->read(9), Bytes(rig.state));
+    QCOMPARE(rig.ptys[3]->read(9), FrameBytes(rig.state));
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());
   }
 
@@ -263,7 +259,7 @@ private slots:
     // most what the system itself buffered, none of the frames the line
     // refused meanwhile, and then only current frames.
     rig.state.servoPos[7] = 205;
-    const QByteArray current = Bytes(rig.state);
+    const QByteArray current = FrameBytes(rig.state);
     QByteArray received;
     QVERIFY(QTest::qWaitFor([&] {
       rig.link.Tick();

@@ -1,3 +1,4 @@
+#include "FrameBytes.h"
 #include "MenuKeys.h"
 #include "Pty.h"
 
@@ -19,11 +20,6 @@ namespace {
 enum class Behind { Free, Missing, Held };
 using Behind4 = std::array<Behind, PORT_COUNT>;
 constexpr Behind4 ALL_FREE{Behind::Free, Behind::Free, Behind::Free, Behind::Free};
-
-QByteArray Bytes(const PanelState& state) {
-  const ControllerFrame frame = EncodeFrame(state);
-  return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-}
 
 // A message box seen while it was up, then answered with OK.
 struct SeenBox {
@@ -371,7 +367,7 @@ private slots:
 
     Click(bar, Part(bar, QStyle::SC_ScrollBarSlider).topLeft() - QPoint(-2, 2));  // track above: 160
     Click(w.toggle(0));
-    const QByteArray expected = Bytes(w.state());
+    const QByteArray expected = FrameBytes(w.state());
     QCOMPARE(expected.toHex(' '), QByteArray("01 9a 9a 9a 9a 9a 9a 9a a0"));
     QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9) == expected; }));
 
