@@ -43,9 +43,13 @@ bool NaturalLess(const QString& a, const QString& b) {
   return a.size() - i < b.size() - j;
 }
 
-bool LooksUsb(const QSerialPortInfo& info) {
-  const QString name = info.portName();
-  return info.hasVendorIdentifier() || name.startsWith(u"ttyUSB") || name.startsWith(u"ttyACM");
+bool LooksUsb(const ListedPort& port) {
+  return port.hasVendorIdentifier || port.portName.startsWith(u"ttyUSB") || port.portName.startsWith(u"ttyACM") ||
+         port.portName.contains(u"usb", Qt::CaseInsensitive);
+}
+
+QString DescriptionOf(const ListedPort& port) {
+  return port.description.isEmpty() ? port.manufacturer : port.description;
 }
 
 }  // namespace
@@ -64,25 +68,36 @@ PortTable ChoosePorts(std::vector<PortCandidate> candidates) {
   return table;
 }
 
-PortTable SystemPortTable() {
-#ifdef Q_OS_WIN
-  PortTable table;
-  for (int n = 1; n <= PORT_COUNT; ++n) {
-    const QString name = QStringLiteral("COM%1").arg(n);
-    table[n - 1] = {name, QSerialPortInfo(name).description()};
-  }
-  return table;
-#else
-  std::vector<PortCandidate> candidates;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    QString description = info.description();
-    if (description.isEmpty()) {
-      description = info.manufacturer();
+PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed) {
+  if (naming == PortNaming::Windows) {
+    PortTable table;
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      const QString name = QStringLiteral("COM%1").arg(n);
+      const auto found = std::find_if(listed.begin(), listed.end(),
+                                      [&](const ListedPort& port) { return port.portName == name; });
+      table[n - 1] = {name, found != listed.end() ? DescriptionOf(*found) : QString()};
     }
-    candidates.push_back({info.systemLocation(), description, LooksUsb(info)});
+    return table;
+  }
+  std::vector<PortCandidate> candidates;
+  for (const ListedPort& port : listed) {
+    if (naming == PortNaming::MacOS && !port.portName.startsWith(u"cu.")) {
+      continue;
+    }
+    candidates.push_back({port.systemLocation, DescriptionOf(port), LooksUsb(port)});
   }
   return ChoosePorts(std::move(candidates));
-#endif
 }
+
+std::vector<ListedPort> ListSystemPorts() {
+  std::vector<ListedPort> listed;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    listed.push_back(
+        {info.portName(), info.systemLocation(), info.description(), info.manufacturer(), info.hasVendorIdentifier()});
+  }
+  return listed;
+}
+
+PortTable SystemPortTable() { return MakePortTable(HOST_PORT_NAMING, ListSystemPorts()); }
 
 }  // namespace quintrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <vector>
@@ -29,6 +30,36 @@ struct PortCandidate {
 // that is where a board nearly always hangs, then the others; each group in
 // natural name order (ttyS2 before ttyS10).
 PortTable ChoosePorts(std::vector<PortCandidate> candidates);
+
+// A serial port as the system lists it.
+struct ListedPort {
+  QString portName;        // ttyUSB0, cu.usbserial-1410, COM3
+  QString systemLocation;  // /dev/ttyUSB0, /dev/cu.usbserial-1410, \\.\COM3
+  QString description;
+  QString manufacturer;
+  bool hasVendorIdentifier = false;
+};
+
+// How a platform names its serial ports.
+enum class PortNaming {
+  Windows,  // COM1..COM4 are the system's own names
+  MacOS,    // call-out devices /dev/cu.*; the /dev/tty.* twins wait for carrier
+  Linux,    // /dev/ttyACM*, /dev/ttyUSB*, /dev/ttyS*
+};
+
+#if defined(Q_OS_WIN)
+inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::Windows;
+#elif defined(Q_OS_MACOS)
+inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::MacOS;
+#else
+inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::Linux;
+#endif
+
+// COM1..COM4 from what a system of that kind lists.
+PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed);
+
+// What this system lists now.
+std::vector<ListedPort> ListSystemPorts();
 
 // The production table, made from what the system lists at the time of call.
 PortTable SystemPortTable();

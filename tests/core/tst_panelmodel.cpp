@@ -4,7 +4,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <random>
+#include <string>
 
 using quintrel::PanelModel;
 using quintrel::PanelState;
@@ -92,40 +95,63 @@ private slots:
     panel.verifyInStep();
   }
 
-  void recallRightAfterStartUpChangesNothing() {
-    Panel panel;
-    panel.model.Recall();
-    QCOMPARE(panel.view.notifications(), 0);
-    QCOMPARE(panel.model.state().ctrlBits, 0);
-    panel.verifyInStep();
+  // Steps: "t3" clicks toggle 3, "s0=110" moves slider 0 to 110, "S" is
+  // Store, "R" Recall, "Z" Reset All.
+  void storeRecallAndReset_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<int>("storedBits");
+    QTest::addColumn<int>("notificationsInLastStep");  // -1: any
+    const QList<int> centred(8, 154);
+    QTest::newRow("Recall right after start-up changes nothing") << QStringList{"R"} << 0 << centred << 0 << 0;
+    QTest::newRow("Recall brings back the start-up snapshot")
+        << QStringList{"s2=180", "t1", "R"} << 0 << centred << 0 << 2;
+    QTest::newRow("Store, Reset All, Recall")
+        << QStringList{"t3", "s0=110", "S", "Z", "R"} << 8 << QList<int>{110, 154, 154, 154, 154, 154, 154, 154} << 8
+        << 2;
+    QTest::newRow("Reset All keeps the snapshot")
+        << QStringList{"t3", "s0=110", "S", "Z"} << 0 << centred << 8 << 2;
+    QTest::newRow("Reset All when already centred and off") << QStringList{"Z"} << 0 << centred << 0 << 0;
+    QTest::newRow("Store twice keeps only the last")
+        << QStringList{"s6=200", "t6", "S", "s6=120", "t6", "t0", "S", "s6=150", "R"} << 1
+        << QList<int>{154, 154, 154, 154, 154, 154, 120, 154} << 1 << 1;
   }
 
-  void recallBringsBackTheSnapshot() {
+  void storeRecallAndReset() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, bits);
+    QFETCH(QList<int>, positions);
+    QFETCH(int, storedBits);
+    QFETCH(int, notificationsInLastStep);
     Panel panel;
-    panel.view.userMoveSlider(2, 180);
-    panel.view.userClickToggle(1);
-    panel.model.Recall();
-    QCOMPARE(panel.view.sliders[2], 154);
-    QCOMPARE(panel.model.state().servoPos[2], 154);
-    QCOMPARE(panel.view.readouts[2], std::string(" 1504"));
-    QVERIFY(!panel.view.toggles[1]);
-    QCOMPARE(panel.model.state().ctrlBits, 0);
-    panel.verifyInStep();
-  }
-
-  void storeResetRecall() {
-    Panel panel;
-    panel.view.userClickToggle(3);
-    panel.view.userMoveSlider(0, 110);
-    panel.model.Store();
-    panel.model.ResetAll();
-    QCOMPARE(panel.model.state().ctrlBits, 0);
-    QCOMPARE(panel.model.state().storedCtrlBits, 8);
-    panel.model.Recall();
-    QCOMPARE(panel.model.state().ctrlBits, 8);
-    QCOMPARE(panel.model.state().servoPos[0], 110);
-    QCOMPARE(panel.view.sliders[0], 110);
-    QVERIFY(panel.view.toggles[3]);
+    for (const QString& step : steps) {
+      panel.view.toggleClicks = panel.view.sliderNotifications = 0;
+      if (step.startsWith('t')) {
+        panel.view.userClickToggle(step.mid(1).toInt());
+      } else if (step.startsWith('s')) {
+        const QStringList parts = step.mid(1).split('=');
+        panel.view.userMoveSlider(parts[0].toInt(), parts[1].toInt());
+      } else if (step == u"S") {
+        panel.model.Store();
+      } else if (step == u"R") {
+        panel.model.Recall();
+      } else if (step == u"Z") {
+        panel.view.readouts.fill("stale");  // refreshed even where no slider moves
+        panel.model.ResetAll();
+      }
+    }
+    const PanelState& state = panel.model.state();
+    QCOMPARE(state.ctrlBits, bits);
+    QCOMPARE(state.storedCtrlBits, storedBits);
+    for (int i = 0; i < quintrel::CHANNEL_COUNT; ++i) {
+      QCOMPARE(int(state.servoPos[i]), positions[i]);
+      QCOMPARE(panel.view.sliders[i], positions[i]);
+      QCOMPARE(panel.view.toggles[i], bool(bits & (1 << i)));
+    }
+    if (notificationsInLastStep >= 0) {
+      QCOMPARE(panel.view.notifications(), notificationsInLastStep);
+    }
     panel.verifyInStep();
   }
 
@@ -145,15 +171,6 @@ private slots:
     panel.model.Recall();
     QCOMPARE(panel.view.toggleClicks, 8);
     QCOMPARE(panel.model.state().ctrlBits, 0xA5);
-    panel.verifyInStep();
-  }
-
-  void resetAllWhenAlreadyCentered() {
-    Panel panel;
-    panel.view.readouts.fill("stale");
-    panel.model.ResetAll();
-    QCOMPARE(panel.view.notifications(), 0);
-    QCOMPARE(panel.view.readouts[5], std::string(" 1504"));
     panel.verifyInStep();
   }
 
@@ -193,40 +210,70 @@ private slots:
     QCOMPARE(panel.view.readoutWrites, 0);
   }
 
-  void storeKeepsOnlyTheLastSnapshot() {
+  // Random actions against a model of the panel written from its rules
+  // alone: the live values, the snapshot and every readout must agree.
+  void randomActionsMatchAReferencePanel() {
     Panel panel;
-    panel.view.userMoveSlider(6, 200);
-    panel.view.userClickToggle(6);
-    panel.model.Store();
-    panel.view.userMoveSlider(6, 120);
-    panel.view.userClickToggle(6);
-    panel.view.userClickToggle(0);
-    panel.model.Store();
-    panel.view.userMoveSlider(6, 150);
-    panel.model.Recall();
-    QCOMPARE(panel.model.state().servoPos[6], 120);
-    QCOMPARE(panel.model.state().ctrlBits, 1);
-    panel.verifyInStep();
-  }
-
-  void randomActionsKeepEverythingInStep() {
-    Panel panel;
+    struct Reference {
+      int bits = 0;
+      int storedBits = 0;
+      std::array<int, 8> pos{154, 154, 154, 154, 154, 154, 154, 154};
+      std::array<int, 8> stored = pos;
+    } ref;
+    // Pulse width of a position: v * 625 / 64 microseconds, half to even.
+    const auto readout = [](int v) {
+      const int product = v * 625;
+      int whole = product / 64;
+      const int rest = product % 64;
+      if (rest > 32 || (rest == 32 && whole % 2 == 1)) ++whole;
+      return " " + std::to_string(whole);
+    };
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> action(0, 9);
     std::uniform_int_distribution<int> index(0, quintrel::CHANNEL_COUNT - 1);
-    std::uniform_int_distribution<int> value(quintrel::SERVO_MIN - 10, quintrel::SERVO_MAX + 10);
+    std::uniform_int_distribution<int> value(92, 215);
     for (int step = 0; step < 20000; ++step) {
+      const int i = index(random);
       switch (action(random)) {
-        case 0: case 1: case 2: panel.view.userClickToggle(index(random)); break;
-        case 3: case 4: case 5: panel.view.userMoveSlider(index(random), value(random)); break;
-        case 6: panel.model.Store(); break;
-        case 7: panel.model.Recall(); break;
-        case 8: panel.model.ResetAll(); break;
-        default: panel.model.CenterServo(index(random)); break;
+        case 0: case 1: case 2:
+          panel.view.userClickToggle(i);
+          ref.bits ^= 1 << i;
+          break;
+        case 3: case 4: case 5: {
+          const int v = value(random);
+          panel.view.userMoveSlider(i, v);
+          ref.pos[i] = std::clamp(v, 102, 205);
+          break;
+        }
+        case 6:
+          panel.model.Store();
+          ref.storedBits = ref.bits;
+          ref.stored = ref.pos;
+          break;
+        case 7:
+          panel.model.Recall();
+          ref.bits = ref.storedBits;
+          ref.pos = ref.stored;
+          break;
+        case 8:
+          panel.model.ResetAll();
+          ref.bits = 0;
+          ref.pos.fill(154);
+          break;
+        default:
+          panel.model.CenterServo(i);
+          ref.pos[i] = 154;
+          break;
       }
-      std::string why;
-      if (!panel.view.inStep(&why)) {
-        QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(QString::fromStdString(why))));
+      const PanelState& state = panel.model.state();
+      bool same = state.ctrlBits == ref.bits && state.storedCtrlBits == ref.storedBits;
+      for (int k = 0; k < quintrel::CHANNEL_COUNT; ++k) {
+        same = same && state.servoPos[k] == ref.pos[k] && state.storedServoPos[k] == ref.stored[k] &&
+               panel.view.sliders[k] == ref.pos[k] && panel.view.toggles[k] == bool(ref.bits & (1 << k)) &&
+               panel.view.readouts[k] == readout(ref.pos[k]);
+      }
+      if (!same) {
+        QFAIL(qPrintable(QStringLiteral("step %1 left the panel apart from the reference").arg(step)));
       }
     }
   }

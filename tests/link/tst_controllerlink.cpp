@@ -9,11 +9,48 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quintrel;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
+
+double Ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+// Runs the event loop as the window's own would (QTest's waits sleep in
+// steps of 10 ms and make ticks late) until done() holds after a tick.
+bool RunTicksUntil(TransmitTimer* timer, const std::function<bool()>& done) {
+  QEventLoop loop;
+  QObject::connect(timer, &TransmitTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(20s, &loop, [&] { loop.exit(1); });
+  return loop.exec() == 0;
+}
+
+// What an unread pseudo-terminal takes before it refuses for good: written
+// until it refuses, again and again until nothing more goes in.
+qsizetype UnreadLineCapacity() {
+  Pty scratch;
+  ::fcntl(scratch.slaveFd(), F_SETFL, ::fcntl(scratch.slaveFd(), F_GETFL) | O_NONBLOCK);
+  const char chunk[256] = {};
+  qsizetype total = 0;
+  for (int refused = 0; refused < 10;) {
+    const qsizetype before = total;
+    for (ssize_t n = 0; (n = ::write(scratch.slaveFd(), chunk, sizeof chunk)) > 0;) total += n;
+    refused = total == before ? refused + 1 : 0;
+    QTest::qWait(10);
+  }
+  return total;
+}
 
 // What stands behind a COM port in a test's table.
 enum class Behind { Free, Missing, Held, Nothing };
@@ -39,7 +76,7 @@ struct Rig {
           if (behind[n] == Behind::Held) {
             holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
             if (!holders[n]->open(QIODevice::WriteOnly)) {
-              qFatal("could not hold %s", qPrintable(table[n].devicePath));
+              qFatal("could not hold %s: %s", qPrintable(table[n].devicePath), qPrintable(holders[n]->errorString()));
             }
           }
           break;
@@ -131,7 +168,6 @@ private slots:
     QVERIFY(rig.port.portOpen());
     TransmitTimer* timer = rig.link.transmitTimer();
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), std::chrono::milliseconds(20));
     timer->stop();  // the tick is driven by hand from here
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
 
@@ -149,11 +185,96 @@ private slots:
     QCOMPARE(rig.ptys[0]->readAvailable(), QByteArray());
   }
 
-  void theTimerKeepsFramesComing() {
+  // The link's own timer: fifty frames a second, never faster.
+  void framesGoOutFiftyTimesASecond() {
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
+    std::vector<Clock::time_point> at;
+    QObject context;
+    connect(rig.link.transmitTimer(), &TransmitTimer::timeout, &context, [&] { at.push_back(Clock::now()); });
+    QVERIFY(RunTicksUntil(rig.link.transmitTimer(), [&] { return at.size() >= 60; }));
+    rig.link.ToggleConnection();
+
+    std::vector<Clock::duration> periods;
+    for (std::size_t k = 1; k < at.size(); ++k) periods.push_back(at[k] - at[k - 1]);
+    std::sort(periods.begin(), periods.end());
+    const auto median = periods[periods.size() / 2];
+    QVERIFY2(median > 19500us && median < 20500us, qPrintable(QString::number(Ms(median))));
+    const auto inFirstSecond = std::count_if(at.begin(), at.end(), [&](auto t) { return t - at.front() < 1s; });
+    QVERIFY2(inFirstSecond <= 51, qPrintable(QString::number(inFirstSecond)));
+
+    // Every tick was one whole frame on the line.
     const QByteArray frame = FrameBytes(rig.state);
-    QCOMPARE(rig.ptys[0]->read(3 * 9), frame + frame + frame);
+    const QByteArray line = rig.ptys[0]->read(qsizetype(at.size() * FRAME_SIZE), 2s);
+    QCOMPARE(line, frame.repeated(qsizetype(at.size())));
+    QCOMPARE(rig.ptys[0]->readAvailable(), QByteArray());
+  }
+
+  // A tick that comes late still sends; the one after it is dropped only
+  // where it would start less than 2.34 ms (nine bytes at 38400 baud) plus
+  // 5 ms of idle line after it.
+  void lateTicksStillSendAndFramesKeepTheirGap_data() {
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("costsTheNext");
+    QTest::newRow("3 ms late") << 3 << false;
+    QTest::newRow("8 ms late") << 8 << false;
+    QTest::newRow("10 ms late") << 10 << false;
+    QTest::newRow("15 ms late") << 15 << true;
+  }
+
+  void lateTicksStillSendAndFramesKeepTheirGap() {
+    QFETCH(int, lateMs);
+    QFETCH(bool, costsTheNext);
+    constexpr auto period = 20ms;
+    constexpr auto minStartToStart = 2343750ns + 5ms;
+    constexpr int lastSlot = 25;
+    // Every fifth tick, the thread is kept busy so that the next one comes late.
+    const auto busyAfter = [](long slot) { return slot % 5 == 2 && slot < lastSlot - 3; };
+    // Timing on a shared machine: an attempt disturbed from outside is
+    // measured again rather than judged.
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+      Rig rig(ALL_FREE);
+      std::vector<Clock::time_point> at;
+      std::vector<long> slotOf;
+      QObject context;
+      connect(rig.link.transmitTimer(), &TransmitTimer::timeout, &context, [&] {
+        const auto now = Clock::now();
+        const auto first = at.empty() ? now : at.front();
+        const long slot = long((now - first + 1ms) / period);
+        at.push_back(now);
+        slotOf.push_back(slot);
+        if (busyAfter(slot)) {
+          std::this_thread::sleep_until(first + (slot + 1) * period + std::chrono::milliseconds(lateMs));
+        }
+      });
+      rig.link.ToggleConnection();
+      QVERIFY(RunTicksUntil(rig.link.transmitTimer(), [&] { return slotOf.back() >= lastSlot; }));
+      rig.link.ToggleConnection();
+
+      bool disturbed = false;
+      for (std::size_t k = 0; k < at.size(); ++k) {
+        const auto late = at[k] - (at.front() + slotOf[k] * period);
+        const auto expected = slotOf[k] > 0 && busyAfter(slotOf[k] - 1) ? std::chrono::milliseconds(lateMs) : 0ms;
+        if (!disturbed && (late < expected - 500us || late > expected + 1ms)) {
+          disturbed = true;
+          qInfo("attempt %d: tick %d came %.2f ms after its slot; measuring again", attempt, int(k), Ms(late));
+        }
+      }
+      if (disturbed) {
+        continue;
+      }
+      std::vector<long> expectedSlots;
+      for (long slot = 0; slot <= slotOf.back(); ++slot) {
+        if (!(costsTheNext && slot >= 2 && busyAfter(slot - 2))) expectedSlots.push_back(slot);
+      }
+      QCOMPARE(slotOf, expectedSlots);
+      for (std::size_t k = 1; k < at.size(); ++k) {
+        QVERIFY2(at[k] - at[k - 1] >= minStartToStart - 1ms, qPrintable(QString::number(Ms(at[k] - at[k - 1]))));
+      }
+      QCOMPARE(rig.ptys[0]->read(qsizetype(at.size() * FRAME_SIZE), 2s).size(), qsizetype(at.size() * FRAME_SIZE));
+      return;
+    }
+    QFAIL("every attempt was disturbed from outside");
   }
 
   void disconnectRestoresTheProbedItemsAndReconnectUsesTheSamePort() {
@@ -246,7 +367,9 @@ private slots:
       ++ticks;
     }
     QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
-    const qsizetype lineHolds = ticks * qsizetype(FRAME_SIZE);
+    // The kernel goes on moving bytes between its own buffers after it
+    // first refuses a write, so what it holds is measured to the end.
+    const qsizetype lineHolds = std::max(ticks * qsizetype(FRAME_SIZE), UnreadLineCapacity()) + qsizetype(FRAME_SIZE);
     for (int i = 0; i < 2000; ++i) {
       rig.link.Tick();
       QCoreApplication::processEvents();

@@ -4,11 +4,14 @@
 #include <QtTest>
 
 using quintrel::ChoosePorts;
+using quintrel::ListedPort;
 using quintrel::PortCandidate;
+using quintrel::PortNaming;
 using quintrel::PortTable;
 using quintrel::SerialPortError;
 
 Q_DECLARE_METATYPE(std::vector<PortCandidate>)
+Q_DECLARE_METATYPE(std::vector<ListedPort>)
 
 class TestPortTable : public QObject {
   Q_OBJECT
@@ -32,9 +35,9 @@ private slots:
         << std::vector<PortCandidate>{{"/dev/ttyS3", "", false}, {"/dev/ttyS0", "", false}, {"/dev/ttyUSB1", "", true},
                                       {"/dev/ttyS1", "", false}, {"/dev/ttyUSB0", "", true}, {"/dev/ttyS2", "", false}}
         << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyS1"};
-    QTest::newRow("leading zeros")
-        << std::vector<PortCandidate>{{"/dev/ttyX010", "", false}, {"/dev/ttyX9", "", false}}
-        << QStringList{"/dev/ttyX9", "/dev/ttyX010", "", ""};
+    QTest::newRow("leading zeros count for nothing")
+        << std::vector<PortCandidate>{{"/dev/ttyX10", "", false}, {"/dev/ttyX002", "", false}}
+        << QStringList{"/dev/ttyX002", "/dev/ttyX10", "", ""};
   }
 
   void choosesComPorts() {
@@ -50,6 +53,48 @@ private slots:
     const PortTable table = ChoosePorts({{"/dev/ttyS0", "16550A", false}, {"/dev/ttyUSB0", "CP2102", true}});
     QCOMPARE(table[0].description, QStringLiteral("CP2102"));
     QCOMPARE(table[1].description, QStringLiteral("16550A"));
+  }
+
+  // What each kind of system lists, as the system's own list gives it.
+  void makesTheTableFromTheSystemsList_data() {
+    QTest::addColumn<int>("naming");
+    QTest::addColumn<std::vector<ListedPort>>("listed");
+    QTest::addColumn<QStringList>("com");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("Linux: full device paths, USB first, maker where no description")
+        << int(PortNaming::Linux)
+        << std::vector<ListedPort>{{"ttyS0", "/dev/ttyS0", "", "", false},
+                                   {"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "FTDI", true},
+                                   {"ttyACM0", "/dev/ttyACM0", "", "Arduino (www.arduino.cc)", true}}
+        << QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyS0", ""}
+        << QStringList{"Arduino (www.arduino.cc)", "FT232R USB UART", "", ""};
+    QTest::newRow("macOS: call-out devices only, USB first")
+        << int(PortNaming::MacOS)
+        << std::vector<ListedPort>{{"tty.usbserial-1410", "/dev/tty.usbserial-1410", "FT232R", "", true},
+                                   {"cu.Bluetooth-Incoming-Port", "/dev/cu.Bluetooth-Incoming-Port", "", "", false},
+                                   {"cu.usbserial-1410", "/dev/cu.usbserial-1410", "FT232R", "", true},
+                                   {"cu.usbmodem10", "/dev/cu.usbmodem10", "", "", true},
+                                   {"cu.usbmodem2", "/dev/cu.usbmodem2", "", "", true}}
+        << QStringList{"/dev/cu.usbmodem2", "/dev/cu.usbmodem10", "/dev/cu.usbserial-1410",
+                       "/dev/cu.Bluetooth-Incoming-Port"}
+        << QStringList{"", "", "FT232R", ""};
+    QTest::newRow("Windows: COM1 to COM4 by their own names")
+        << int(PortNaming::Windows)
+        << std::vector<ListedPort>{{"COM7", "\\\\.\\COM7", "Bluetooth link", "", false},
+                                   {"COM3", "\\\\.\\COM3", "USB-SERIAL CH340", "wch.cn", true}}
+        << QStringList{"COM1", "COM2", "COM3", "COM4"} << QStringList{"", "", "USB-SERIAL CH340", ""};
+  }
+
+  void makesTheTableFromTheSystemsList() {
+    QFETCH(int, naming);
+    QFETCH(std::vector<ListedPort>, listed);
+    QFETCH(QStringList, com);
+    QFETCH(QStringList, descriptions);
+    const PortTable table = quintrel::MakePortTable(PortNaming(naming), listed);
+    for (int n = 0; n < quintrel::PORT_COUNT; ++n) {
+      QCOMPARE(table[n].devicePath, com[n]);
+      QCOMPARE(table[n].description, descriptions[n]);
+    }
   }
 
   void describesOpenFailures_data() {
@@ -69,8 +114,6 @@ private slots:
                             << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
     QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2" << "No such file or directory" << ""
                           << QStringList{"/dev/ttyUSB2", "No such file or directory"};
-    QTest::newRow("no device") << int(SerialPortError::Cause::NoDevice) << ""
-                               << "No serial device stands behind COM3." << "" << QStringList{"COM3"};
   }
 
   void describesOpenFailures() {

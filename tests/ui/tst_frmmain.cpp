@@ -69,7 +69,7 @@ struct Window {
       if (behind[n] == Behind::Held) {
         holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
         if (!holders[n]->open(QIODevice::WriteOnly)) {
-          qFatal("could not hold %s", qPrintable(table[n].devicePath));
+          qFatal("could not hold %s: %s", qPrintable(table[n].devicePath), qPrintable(holders[n]->errorString()));
         }
       }
     }
