@@ -48,19 +48,16 @@ private slots:
   void appliesLineSettingsOnOpen_data() {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<speed_t>("speed");
-    QTest::addColumn<tcflag_t>("size");
-    QTest::addColumn<bool>("parity");
     QTest::addColumn<bool>("twoStops");
-    QTest::newRow("the panel's") << "38400,N,8,1" << speed_t(B38400) << tcflag_t(CS8) << false << false;
-    // A pty keeps speed and stop bits; it forces 8 data bits and no parity.
-    QTest::newRow("another speed, two stops") << "9600,N,8,2" << speed_t(B9600) << tcflag_t(CS8) << false << true;
+    // A pty keeps speed and stop bits; it forces 8 data bits and no parity,
+    // so those cannot be seen here.
+    QTest::newRow("the panel's") << "38400,N,8,1" << speed_t(B38400) << false;
+    QTest::newRow("another speed, two stops") << "9600,N,8,2" << speed_t(B9600) << true;
   }
 
   void appliesLineSettingsOnOpen() {
     QFETCH(QString, settings);
     QFETCH(speed_t, speed);
-    QFETCH(tcflag_t, size);
-    QFETCH(bool, parity);
     QFETCH(bool, twoStops);
     Pty pty;
     DeviceSerialPort port(OnlyCom1(pty.slavePath()));
@@ -70,8 +67,6 @@ private slots:
     QCOMPARE(::tcgetattr(pty.slaveFd(), &line), 0);
     QCOMPARE(::cfgetospeed(&line), speed);
     QCOMPARE(::cfgetispeed(&line), speed);
-    QCOMPARE(line.c_cflag & CSIZE, size);
-    QCOMPARE(bool(line.c_cflag & PARENB), parity);
     QCOMPARE(bool(line.c_cflag & CSTOPB), twoStops);
     QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
     QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));

@@ -15,11 +15,14 @@ private slots:
     TransmitTimer timer(20ms, 17ms);
     QSignalSpy ticks(&timer, &TransmitTimer::timeout);
     QVERIFY(!timer.isActive());
+    const auto started = std::chrono::steady_clock::now();
     timer.start();
     QVERIFY(timer.isActive());
     QTRY_VERIFY(ticks.count() >= 3);
     timer.stop();
     QVERIFY(!timer.isActive());
+    // Never more ticks than whole intervals have passed.
+    QVERIFY(ticks.count() <= (std::chrono::steady_clock::now() - started) / 20ms);
     const qsizetype stopped = ticks.count();
     // Expirations that fall due while the thread is busy, then stopped,
     // must not tick afterwards.

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <termios.h>
+
 using namespace quintrel;
 
 namespace {
@@ -178,7 +180,7 @@ private slots:
       QVERIFY(w.portItem(n)->toolTip().contains(behind[n - 1] == Behind::Missing ? "/dev/quintrel-missing"
                                                                                   : "/dev/pts/"));
     }
-    QVERIFY(w.form->isVisible() || w.showAndActivate());
+    QVERIFY(w.showAndActivate());  // start-up ran to its end
   }
 
   void clickingAPortItemMovesTheMark() {
@@ -454,21 +456,23 @@ private slots:
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
 
-    const auto px = [](const layout::Twips& t) { return QRect(t.left / 15, t.top / 15, t.width / 15, t.height / 15); };
+    // The layout table at 15 twips a pixel.
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
-      QCOMPARE(w.toggle(i)->geometry(), px(layout::InColumn(layout::CHK_CTRL_BIT, i)));
-      QCOMPARE(w.slider(i)->geometry(), px(layout::InColumn(layout::FSCR_SERVO, i)));
-      QCOMPARE(w.servoNumber(i)->geometry(), px(layout::InColumn(layout::LBL_SERVO, i)));
-      QCOMPARE(w.readout(i)->geometry(), px(layout::InColumn(layout::LBL_POS, i)));
-      QCOMPARE(w.readout(i)->geometry().right(), w.slider(i)->geometry().right());
-      QCOMPARE(w.servoNumber(i)->geometry().center().x(), w.slider(i)->geometry().center().x());
-      QCOMPARE(w.slider(i)->x(), 16 + 40 * i);
+      QCOMPARE(w.toggle(i)->geometry(), QRect(16 + 40 * i, 48, 25, 25));
+      QCOMPARE(w.readout(i)->geometry(), QRect(8 + 40 * i, 136, 33, 17));
+      QCOMPARE(w.slider(i)->geometry(), QRect(16 + 40 * i, 152, 25, 177));
+      QCOMPARE(w.servoNumber(i)->geometry(), QRect(16 + 40 * i, 336, 25, 17));
     }
     QCOMPARE(w.get<QPushButton>("cmdStore")->geometry(), QRect(16, 376, 81, 25));
     QCOMPARE(w.get<QPushButton>("cmdRecall")->geometry(), QRect(104, 376, 81, 25));
     QCOMPARE(w.get<QPushButton>("cmdReset")->geometry(), QRect(240, 376, 81, 25));
-    QCOMPARE(w.get<QLabel>("Label10")->pos(), QPoint(16, 16));
-    QCOMPARE(w.get<QLabel>("Label1")->pos(), QPoint(16, 104));
+    // Headings may be widened to fit their text, never narrowed or moved.
+    const QRect heading10 = w.get<QLabel>("Label10")->geometry();
+    QCOMPARE(QRect(heading10.topLeft(), QSize(81, heading10.height())), QRect(16, 16, 81, 17));
+    QVERIFY(heading10.width() >= 81);
+    const QRect heading1 = w.get<QLabel>("Label1")->geometry();
+    QCOMPARE(QRect(heading1.topLeft(), QSize(81, heading1.height())), QRect(16, 104, 81, 25));
+    QVERIFY(heading1.width() >= 81);
   }
 
   void separatorsAreEtchedAndShowThroughHeadings_data() {
@@ -532,33 +536,124 @@ private slots:
     }
   }
 
-  void textsTooltipsAndNames() {
-    Window w;
-    QCOMPARE(w.get<QPushButton>("cmdStore")->toolTip(), QStringLiteral("Store current settings"));
-    QCOMPARE(w.get<QPushButton>("cmdRecall")->toolTip(), QStringLiteral("Recall stored settings"));
-    QCOMPARE(w.get<QPushButton>("cmdReset")->toolTip(), QStringLiteral("Center servos and clear outputs"));
-    QCOMPARE(w.get<QPushButton>("cmdReset")->text(), QStringLiteral("Reset All"));
-    QCOMPARE(w.get<QLabel>("Label10")->text(), QStringLiteral("Control Outputs"));
-    QCOMPARE(w.get<QLabel>("Label1")->text(), QStringLiteral("Servos"));
+  void textsTooltipsAndNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("Store") << "cmdStore" << "Store" << "Store current settings";
+    QTest::newRow("Recall") << "cmdRecall" << "Recall" << "Recall stored settings";
+    QTest::newRow("Reset All") << "cmdReset" << "Reset All" << "Center servos and clear outputs";
+    QTest::newRow("Control Outputs") << "Label10" << "Control Outputs" << "";
+    QTest::newRow("Servos") << "Label1" << "Servos" << "";
+    QTest::newRow("File") << "mnuFile" << "&File" << "";
+    QTest::newRow("Exit") << "mnuFileExit" << "E&xit" << "";
+    QTest::newRow("Port") << "mnuPort" << "&Port" << "";
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
       const QString number = QString::number(i + 1);
-      QCOMPARE(w.toggle(i)->text(), number);
-      QCOMPARE(w.servoNumber(i)->text(), number);
+      QTest::addRow("output %d", i + 1) << QStringLiteral("chkCtrlBit(%1)").arg(i) << number << "";
+      QTest::addRow("servo number %d", i + 1) << QStringLiteral("lblServo(%1)").arg(i) << number << "";
+      QTest::addRow("readout %d", i + 1) << QStringLiteral("lblPos(%1)").arg(i) << " 1504" << "";
+      QTest::addRow("slider %d", i + 1) << QStringLiteral("fScrServo(%1)").arg(i) << "" << "";
+    }
+  }
+
+  void textsTooltipsAndNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    Window w;
+    QObject* object = w.form->findChild<QObject*>(name);
+    QVERIFY2(object != nullptr, qPrintable(name));
+    if (auto* menu = qobject_cast<QMenu*>(object)) {
+      QCOMPARE(menu->title(), text);
+    } else if (!text.isEmpty()) {
+      QCOMPARE(object->property("text").toString(), text);
+    }
+    if (qobject_cast<QAction*>(object) == nullptr) {  // the File menu shows no tooltips
+      QCOMPARE(object->property("toolTip").toString(), toolTip);
+    }
+  }
+
+  void accessibleNamesIconAndSeparator() {
+    Window w;
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      const QString number = QString::number(i + 1);
       QVERIFY(w.toggle(i)->isCheckable());
       QCOMPARE(w.toggle(i)->accessibleName(), QStringLiteral("Output %1").arg(number));
       QCOMPARE(w.slider(i)->accessibleName(), QStringLiteral("Servo %1").arg(number));
       QVERIFY(w.slider(i)->accessibleDescription().contains("1504"));
-      for (QWidget* quiet : {static_cast<QWidget*>(w.toggle(i)), static_cast<QWidget*>(w.slider(i)),
-                             static_cast<QWidget*>(w.servoNumber(i)), static_cast<QWidget*>(w.readout(i))}) {
-        QVERIFY2(quiet->toolTip().isEmpty(), qPrintable(quiet->objectName()));
-      }
     }
-    QCOMPARE(w.action("mnuFileExit")->text(), QStringLiteral("E&xit"));
-    QCOMPARE(w.get<QMenu>("mnuFile")->title(), QStringLiteral("&File"));
-    QCOMPARE(w.get<QMenu>("mnuPort")->title(), QStringLiteral("&Port"));
     QVERIFY(w.action("mnuPortSep1")->isSeparator());
     QVERIFY(!w.form->windowIcon().isNull());
     QCOMPARE(w.form->windowIcon().availableSizes().value(0), QSize(32, 32));
+  }
+
+  void connectAppliesTheLineSettings() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
+    // "38400,N,8,1" as far as a pseudo-terminal keeps it: speed and stop
+    // bits; it forces eight data bits and no parity whatever is asked.
+    termios line{};
+    QCOMPARE(::tcgetattr(w.ptys[0]->slaveFd(), &line), 0);
+    QCOMPARE(::cfgetospeed(&line), speed_t(B38400));
+    QCOMPARE(::cfgetispeed(&line), speed_t(B38400));
+    QVERIFY(!(line.c_cflag & CSTOPB));
+  }
+
+  // Where the thumb is drawn, found in the picture: the rows that change
+  // when the value moves from the centre to one end and not to the other.
+  void thumbIsDrawnHighForTheLongerPulse() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(3);
+    const auto picture = [&](int value) {
+      bar->setValue(value);
+      return bar->grab().toImage();
+    };
+    const QImage centre = picture(SERVO_CENTER);
+    const QImage high = picture(SERVO_MAX);
+    const QImage low = picture(SERVO_MIN);
+    const auto rowDiffers = [](const QImage& a, const QImage& b, int y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) return true;
+      }
+      return false;
+    };
+    QList<int> highRows;
+    QList<int> lowRows;
+    for (int y = 0; y < centre.height(); ++y) {
+      const bool byHigh = rowDiffers(high, centre, y);
+      const bool byLow = rowDiffers(low, centre, y);
+      if (byHigh && !byLow) highRows << y;
+      if (byLow && !byHigh) lowRows << y;
+    }
+    QVERIFY(!highRows.isEmpty() && !lowRows.isEmpty());
+    QVERIFY2(highRows.last() < bar->height() / 3, "the thumb of the longest pulse is not drawn at the top");
+    QVERIFY2(lowRows.first() > 2 * bar->height() / 3, "the thumb of the shortest pulse is not drawn at the bottom");
+
+    // A click on the thumb as drawn grabs it; it does not page.
+    for (const auto& [value, rows] : {std::pair{SERVO_MAX, highRows}, std::pair{SERVO_MIN, lowRows}}) {
+      bar->setValue(value);
+      Click(bar, QPoint(bar->width() / 2, (rows.first() + rows.last()) / 2));
+      QCOMPARE(bar->value(), value);
+    }
+  }
+
+  // Outputs switched other than by a click: by an assistive technology's
+  // toggle action, or from code. Each reaches ctrlBits and the next frame.
+  void togglesSwitchedWithoutAClickReachTheFrame() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    w.action("mnuPortConnect")->trigger();
+    QAccessibleInterface* output3 = QAccessible::queryAccessibleInterface(w.toggle(2));
+    QVERIFY(output3 != nullptr && output3->actionInterface() != nullptr);
+    output3->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(w.toggle(2)->isChecked());
+    w.toggle(7)->setChecked(true);
+    QCOMPARE(w.state().ctrlBits, 0x84);
+    QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9).toHex(' ') == "84 9a 9a 9a 9a 9a 9a 9a 9a"; }));
   }
 };
 
