@@ -18,9 +18,10 @@ std::vector<Burst> SplitBursts(const std::vector<LineRecorder::Read>& reads, std
   LineRecorder::Clock::time_point last{};
   for (const LineRecorder::Read& read : reads) {
     if (bursts.empty() || read.at - last >= idleGap) {
-      bursts.push_back({read.at, read.bytes});
+      bursts.push_back({read.at, read.bytes, read.at});
     } else {
       bursts.back().bytes += read.bytes;
+      bursts.back().end = read.at;
     }
     last = read.at;
   }
@@ -57,6 +58,11 @@ Cadence MeasureCadence(const std::vector<Burst>& bursts, std::chrono::nanosecond
   cadence.jitterP99Ms = Percentile(jitter, 0.99);
   cadence.jitterMaxMs = *std::max_element(jitter.begin(), jitter.end());
   cadence.shortestPeriodMs = *std::min_element(periods.begin(), periods.end());
+  cadence.minIdleGapMs = Milliseconds(bursts[1].start - bursts[0].end);
+  for (std::size_t k = 1; k < bursts.size(); ++k) {
+    cadence.framesMissing += std::max(0L, std::lround(periods[k - 1] / PERIOD_MS) - 1);
+    cadence.minIdleGapMs = std::min(cadence.minIdleGapMs, Milliseconds(bursts[k].start - bursts[k - 1].end));
+  }
   for (std::size_t k = 0; k < bursts.size(); ++k) {
     const double offset = Milliseconds(bursts[k].start - bursts[0].start) - double(k) * PERIOD_MS;
     cadence.driftMs = std::max(cadence.driftMs, std::abs(offset));

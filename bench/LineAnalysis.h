@@ -10,6 +10,7 @@
 struct Burst {
   LineRecorder::Clock::time_point start;
   QByteArray bytes;
+  LineRecorder::Clock::time_point end;  // the last byte's arrival
 };
 
 std::vector<Burst> SplitBursts(const std::vector<LineRecorder::Read>& reads,
@@ -26,6 +27,8 @@ struct Cadence {
   double jitterMaxMs = 0;
   double driftMs = 0;
   double shortestPeriodMs = 0;
+  long framesMissing = 0;  // 20 ms slots with no frame
+  double minIdleGapMs = 0;  // shortest quiet between two frames
 };
 
 Cadence MeasureCadence(const std::vector<Burst>& bursts, std::chrono::nanoseconds duration);

@@ -1,8 +1,10 @@
 // quintrel-bench: frame cadence, change-to-wire latency, stalled-line
 // behaviour, CPU and memory of the real panel window on a pseudo-terminal.
 
+#include "FloorSender.h"
 #include "LineAnalysis.h"
 #include "LineRecorder.h"
+#include "MachineLoad.h"
 
 #include "board/PseudoTerminal.h"
 #include "core/ControllerFrame.h"
@@ -121,18 +123,41 @@ QJsonObject ToJson(const Cadence& c) {
           {"jitter_p99_ms", c.jitterP99Ms},
           {"jitter_max_ms", c.jitterMaxMs},
           {"drift_ms", c.driftMs},
-          {"shortest_period_ms", c.shortestPeriodMs}};
+          {"shortest_period_ms", c.shortestPeriodMs},
+          {"frames_missing", qint64(c.framesMissing)},
+          {"min_idle_gap_ms", c.minIdleGapMs}};
 }
 
-Cadence MeasureIdle(Rig& rig, std::chrono::seconds span, double* cpuPercent) {
+// The floor's figures from the same run, beside the panel's.
+struct Floor {
+  Cadence cadence;
+  double cpuPerFrameUs = 0;
+};
+
+double Ratio(double panel, double floor) { return floor > 0 ? panel / floor : 0; }
+
+// The idle window with the floor sender running beside it on its own line.
+Cadence MeasureIdle(Rig& rig, std::chrono::seconds span, double* cpuPercent, double* cpuPerFrameUs, Floor* floor,
+                    double* busyCores) {
+  FloorSender floorSender;
+  LineRecorder floorLine(floorSender.masterFd());
   rig.recorder.take();
+  const MachineLoad load;
   const auto wallStart = Clock::now();
   const auto cpuStart = ThreadCpu();
+  floorSender.start();
   RunFor(span);
+  const auto floorCpu = floorSender.stop();
   const auto cpu = ThreadCpu() - cpuStart;
   const auto wall = Clock::now() - wallStart;
+  *busyCores = load.busyCores();
   *cpuPercent = 100.0 * double(cpu.count()) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
-  return MeasureCadence(SplitBursts(rig.recorder.take()), wall);
+  const Cadence cadence = MeasureCadence(SplitBursts(rig.recorder.take()), wall);
+  *cpuPerFrameUs = cadence.frames > 0 ? double(cpu.count()) / 1000.0 / double(cadence.frames) : 0;
+  floor->cadence = MeasureCadence(SplitBursts(floorLine.take()), wall);
+  floor->cpuPerFrameUs =
+      floor->cadence.frames > 0 ? double(floorCpu.count()) / 1000.0 / double(floor->cadence.frames) : 0;
+  return cadence;
 }
 
 struct Latency {
@@ -336,6 +361,8 @@ void PrintCadence(const char* title, const Cadence& c) {
   std::printf("  drift from the 20 ms grid   %10.3f ms\n", c.driftMs);
   std::printf("  shortest period             %10.3f ms\n", c.shortestPeriodMs);
   std::printf("  frames not whole            %10ld of %ld\n", c.notWhole, c.frames);
+  std::printf("  frames missing from the grid%10ld\n", c.framesMissing);
+  std::printf("  shortest idle gap           %10.3f ms\n", c.minIdleGapMs);
 }
 
 }  // namespace
@@ -368,7 +395,11 @@ int main(int argc, char* argv[]) {
   rig.connectPort();
   RunFor(200ms);  // the first frames
   double cpuPercent = 0;
-  const Cadence idle = MeasureIdle(rig, std::chrono::seconds(seconds), &cpuPercent);
+  double cpuPerFrameUs = 0;
+  double busyCores = 0;
+  Floor floor;
+  const Cadence idle =
+      MeasureIdle(rig, std::chrono::seconds(seconds), &cpuPercent, &cpuPerFrameUs, &floor, &busyCores);
   const Latency latency = MeasureLatency(rig, std::max(50, LATENCY_CHANGES_PER_30S * seconds / 30));
   long userEvents = 0;
   const Cadence loaded = MeasureUnderLoad(rig, std::chrono::seconds(seconds), &userEvents);
@@ -378,7 +409,21 @@ int main(int argc, char* argv[]) {
 
   std::printf("quintrel-bench: %d s per cadence run, real window (offscreen), COM1 on %s\n\n", seconds,
               qPrintable(rig.pty.slavePath()));
+  std::printf("machine load during the idle run   %6.2f busy cores of %ld\n\n", busyCores,
+              ::sysconf(_SC_NPROCESSORS_ONLN));
   PrintCadence("cadence, idle window", idle);
+  PrintCadence("floor, a bare timerfd sender beside it in the same run", floor.cadence);
+  std::printf("panel against the floor\n");
+  std::printf("  CPU per frame               %10.1f / %.1f us  (%.2fx)\n", cpuPerFrameUs, floor.cpuPerFrameUs,
+              Ratio(cpuPerFrameUs, floor.cpuPerFrameUs));
+  std::printf("  jitter p50                  %10.3f / %.3f ms  (%.2fx)\n", idle.jitterP50Ms, floor.cadence.jitterP50Ms,
+              Ratio(idle.jitterP50Ms, floor.cadence.jitterP50Ms));
+  std::printf("  jitter p99                  %10.3f / %.3f ms  (%.2fx, +%.3f ms)\n", idle.jitterP99Ms,
+              floor.cadence.jitterP99Ms, Ratio(idle.jitterP99Ms, floor.cadence.jitterP99Ms),
+              idle.jitterP99Ms - floor.cadence.jitterP99Ms);
+  std::printf("  jitter max                  %10.3f / %.3f ms  (%.2fx)\n", idle.jitterMaxMs, floor.cadence.jitterMaxMs,
+              Ratio(idle.jitterMaxMs, floor.cadence.jitterMaxMs));
+  std::printf("  frames missing              %10ld / %ld\n", idle.framesMissing, floor.cadence.framesMissing);
   std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n",
               latency.changes, latency.missed);
   std::printf("  p50 / p99 / max             %10.3f / %.3f / %.3f ms\n", latency.p50Ms, latency.p99Ms, latency.maxMs);
@@ -409,6 +454,14 @@ int main(int argc, char* argv[]) {
                               {"backlog_bytes", qint64(stall.backlogBytes)},
                               {"first_whole_frame_current", stall.firstWholeFrameCurrent}}},
         {"window_thread_cpu_percent", cpuPercent},
+        {"cpu_per_frame_us", cpuPerFrameUs},
+        {"machine_busy_cores", busyCores},
+        {"floor", QJsonObject{{"cadence", ToJson(floor.cadence)}, {"cpu_per_frame_us", floor.cpuPerFrameUs}}},
+        {"against_floor", QJsonObject{{"cpu_per_frame_ratio", Ratio(cpuPerFrameUs, floor.cpuPerFrameUs)},
+                                      {"jitter_p50_ratio", Ratio(idle.jitterP50Ms, floor.cadence.jitterP50Ms)},
+                                      {"jitter_p99_ratio", Ratio(idle.jitterP99Ms, floor.cadence.jitterP99Ms)},
+                                      {"jitter_p99_excess_ms", idle.jitterP99Ms - floor.cadence.jitterP99Ms},
+                                      {"jitter_max_ratio", Ratio(idle.jitterMaxMs, floor.cadence.jitterMaxMs)}}},
         {"peak_rss_kb", qint64(peakRssKb)},
         {"startup_ms", startupMs},
     };

@@ -20,7 +20,8 @@ private slots:
     QCOMPARE(bench.exitCode(), 0);
     const QString table = QString::fromLocal8Bit(bench.readAllStandardOutput());
     for (const char* line : {"cadence, idle window", "latency", "cadence, window kept busy", "stalled line",
-                             "window thread CPU", "peak RSS", "start-up"}) {
+                             "window thread CPU", "peak RSS", "start-up", "floor", "panel against the floor",
+                             "machine load"}) {
       QVERIFY2(table.contains(QLatin1String(line)), line);
     }
 
@@ -34,11 +35,21 @@ private slots:
       const QJsonObject c = figures[cadence].toObject();
       for (const char* key : {"frames", "frames_not_whole", "frames_per_second", "mean_period_ms",
                               "mean_period_error_percent", "jitter_p50_ms", "jitter_p99_ms", "jitter_max_ms",
-                              "drift_ms", "shortest_period_ms"}) {
+                              "drift_ms", "shortest_period_ms", "frames_missing", "min_idle_gap_ms"}) {
         QVERIFY2(number(c[key]), qPrintable(QStringLiteral("%1.%2").arg(cadence, key)));
       }
       QVERIFY(c["frames"].toInt() > 0);
     }
+    const QJsonObject floor = figures["floor"].toObject();
+    QVERIFY(number(floor["cpu_per_frame_us"]));
+    QVERIFY(floor["cadence"].toObject()["frames"].toInt() > 0);
+    const QJsonObject against = figures["against_floor"].toObject();
+    for (const char* key : {"cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio", "jitter_p99_excess_ms",
+                            "jitter_max_ratio"}) {
+      QVERIFY2(number(against[key]), key);
+    }
+    QVERIFY(number(figures["machine_busy_cores"]));
+    QVERIFY(number(figures["cpu_per_frame_us"]));
     const QJsonObject latency = figures["latency"].toObject();
     for (const char* key : {"changes", "missed", "p50_ms", "p99_ms", "max_ms"}) {
       QVERIFY2(number(latency[key]), key);
