@@ -1,6 +1,7 @@
 #include "link/DeviceSerialPort.h"
 
 #include "link/LineSettings.h"
+#include "link/PortLocks.h"
 #include "link/SerialPortError.h"
 
 #include <QFile>
@@ -73,10 +74,21 @@ void DeviceSerialPort::open() {
     throw SerialPortError(SerialPortError::Cause::NoDevice, {},
                           QStringLiteral("No serial device stands behind COM%1.").arg(commPort_));
   }
+  // The serial library takes a lock without its own program name for
+  // stale and would remove it: another program's live lock is honoured here.
+  if (const long holder = LiveLockHolder(path); holder != 0) {
+    throw SerialPortError(SerialPortError::Cause::InUse, path,
+                          QStringLiteral("the device is locked by process %1").arg(holder));
+  }
   port_.setPortName(path);
   failed_ = false;
   // Write-only: the board never answers.
   if (port_.open(QIODevice::WriteOnly)) {
+    // Tools that hold a port with flock() are honoured, and see it held.
+    if (!TryFlock(int(port_.handle()))) {
+      close();
+      throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
+    }
     openedPath_ = path;
     return;
   }

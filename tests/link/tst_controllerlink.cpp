@@ -1,5 +1,6 @@
 #include "FakeLinkView.h"
 #include "FrameBytes.h"
+#include "PortHolder.h"
 #include "Pty.h"
 
 #include "core/ControllerFrame.h"
@@ -74,10 +75,7 @@ struct Rig {
           ptys[n] = std::make_unique<Pty>();
           table[n].devicePath = ptys[n]->slavePath();
           if (behind[n] == Behind::Held) {
-            holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
-            if (!holders[n]->open(QIODevice::WriteOnly)) {
-              qFatal("could not hold %s: %s", qPrintable(table[n].devicePath), qPrintable(holders[n]->errorString()));
-            }
+            holders[n] = std::make_unique<PortHolder>(table[n].devicePath);
           }
           break;
         case Behind::Missing:
@@ -93,7 +91,7 @@ struct Rig {
   bool connected() const { return view.caption == DISCONNECT_CAPTION; }
 
   std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
-  std::array<std::unique_ptr<QSerialPort>, PORT_COUNT> holders;
+  std::array<std::unique_ptr<PortHolder>, PORT_COUNT> holders;
   PortTable ports;
   DeviceSerialPort port{ports};
   PanelState state;
@@ -316,8 +314,7 @@ private slots:
     if (what == u"unplug") {
       rig.ptys[0]->closeMaster();  // the slave stays held, so its number is not handed out again
     } else if (what == u"hold") {
-      rig.holders[0] = std::make_unique<QSerialPort>(rig.ports[0].devicePath);
-      QVERIFY(rig.holders[0]->open(QIODevice::WriteOnly));
+      rig.holders[0] = std::make_unique<PortHolder>(rig.ports[0].devicePath);
     }
     const FakeLinkView before = rig.view;
 

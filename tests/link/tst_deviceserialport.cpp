@@ -5,7 +5,10 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
+#include <unistd.h>
 
 using quintrel::DeviceSerialPort;
 using quintrel::PortEntry;
@@ -109,6 +112,72 @@ private slots:
       QVERIFY(!error.reason().isEmpty());
     }
     QVERIFY(!port.portOpen());
+  }
+
+  // Another program holds the port in ways the serial library does not
+  // see for itself: a classic lock file, or flock() on the device.
+  void portsHeldByOtherProgramsStayUntouched_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("lock file of a live program") << "live lock" << true;
+    QTest::newRow("lock file of a program gone") << "stale lock" << false;
+    QTest::newRow("flock() by another program") << "flock" << true;
+  }
+
+  void portsHeldByOtherProgramsStayUntouched() {
+    QFETCH(QString, how);
+    QFETCH(bool, held);
+    Pty pty;
+    const QString path = pty.slavePath();
+    QProcess holder;
+    QString lockFile;
+    if (how == u"flock") {
+      holder.start(QStringLiteral("flock"), {"--exclusive", path, "sleep", "60"});
+      QVERIFY(holder.waitForStarted());
+      const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      QVERIFY(probe >= 0);
+      QVERIFY(QTest::qWaitFor([&] {
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+          ::flock(probe, LOCK_UN);
+          return false;
+        }
+        return true;
+      }));
+      ::close(probe);
+    } else {
+      holder.start(QStringLiteral("sleep"), {"60"});
+      QVERIFY(holder.waitForStarted());
+      qint64 pid = holder.processId();
+      if (how == u"stale lock") {
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+      }
+      lockFile = QStringLiteral("/var/lock/LCK..%1").arg(QString(path).remove(0, 5).replace('/', '_'));
+      QFile file(lockFile);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        QSKIP("cannot write a lock file into /var/lock");
+      }
+      file.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
+    }
+    const auto cleanUp = qScopeGuard([&] {
+      if (!lockFile.isEmpty()) QFile::remove(lockFile);
+      holder.kill();
+      holder.waitForFinished();
+    });
+    DeviceSerialPort port(OnlyCom1(path));
+    if (held) {
+      try {
+        port.setPortOpen(true);
+        QFAIL("the port was taken from its holder");
+      } catch (const SerialPortError& error) {
+        QCOMPARE(int(error.cause()), int(SerialPortError::Cause::InUse));
+      }
+      QVERIFY(!port.portOpen());
+      QVERIFY(lockFile.isEmpty() || QFile::exists(lockFile));
+    } else {
+      port.setPortOpen(true);
+      QVERIFY(port.portOpen());
+    }
   }
 
   void closesAndOpensAgain() {

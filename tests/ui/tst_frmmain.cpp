@@ -1,5 +1,6 @@
 #include "FrameBytes.h"
 #include "MenuKeys.h"
+#include "PortHolder.h"
 #include "Pty.h"
 
 #include "core/ControllerFrame.h"
@@ -69,10 +70,7 @@ struct Window {
       ptys[n] = std::make_unique<Pty>();
       table[n] = {ptys[n]->slavePath(), QStringLiteral("pseudo-terminal %1").arg(n + 1)};
       if (behind[n] == Behind::Held) {
-        holders[n] = std::make_unique<QSerialPort>(table[n].devicePath);
-        if (!holders[n]->open(QIODevice::WriteOnly)) {
-          qFatal("could not hold %s: %s", qPrintable(table[n].devicePath), qPrintable(holders[n]->errorString()));
-        }
+        holders[n] = std::make_unique<PortHolder>(table[n].devicePath);
       }
     }
     form = std::make_unique<frmMain>(table);
@@ -106,7 +104,7 @@ struct Window {
   TransmitTimer* timer() const { return form->link().transmitTimer(); }
 
   std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
-  std::array<std::unique_ptr<QSerialPort>, PORT_COUNT> holders;
+  std::array<std::unique_ptr<PortHolder>, PORT_COUNT> holders;
   std::unique_ptr<frmMain> form;
 };
 
@@ -382,8 +380,7 @@ private slots:
   void failedConnectShowsOneWarningAndChangesNothing() {
     Window w;
     QVERIFY(w.showAndActivate());
-    w.holders[0] = std::make_unique<QSerialPort>(w.ptys[0]->slavePath());
-    QVERIFY(w.holders[0]->open(QIODevice::WriteOnly));
+    w.holders[0] = std::make_unique<PortHolder>(w.ptys[0]->slavePath());
     BoxWatcher boxes;
     w.action("mnuPortConnect")->trigger();
     QCOMPARE(boxes.seen.size(), 1);
