@@ -4,6 +4,8 @@
 #include "link/LinkTexts.h"
 #include "link/SerialPortError.h"
 
+#include <algorithm>
+
 namespace quintrel {
 
 ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent)
@@ -23,7 +25,8 @@ void ControllerLink::ScanPorts() {
     }
     try {
       port_.setPortOpen(true);
-    } catch (const SerialPortError&) {
+    } catch (const SerialPortError& error) {
+      probeProblem_[n - 1] = DescribeProbeFailure(error);
     }
     try {
       portAvailable_[n - 1] = port_.portOpen();
@@ -36,6 +39,7 @@ void ControllerLink::ScanPorts() {
   }
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemEnabled(n, portAvailable_[n - 1]);
+    view_.setPortItemProblem(n, portAvailable_[n - 1] ? QString() : probeProblem_[n - 1]);
   }
 }
 
@@ -71,7 +75,15 @@ void ControllerLink::Connect() {
   try {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
-    view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECT_FAILED, DescribeOpenFailure(error));
+    QString details = QStringLiteral("COM%1 could not be opened.\n\n%2").arg(port_.commPort()).arg(DescribeOpenFailure(error));
+    if (std::none_of(portAvailable_.begin(), portAvailable_.end(), [](bool available) { return available; })) {
+      // Nobody chose that port: say so, and why none could be chosen.
+      details += QStringLiteral("\n\nNo port could be opened at start-up, so the last one tried was tried again:");
+      for (int n = 1; n <= PORT_COUNT; ++n) {
+        details += QStringLiteral("\nCOM%1: %2").arg(n).arg(probeProblem_[n - 1]);
+      }
+    }
+    view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECT_FAILED, details);
     return;
   }
   view_.setConnectCaption(DISCONNECT_CAPTION);

@@ -58,6 +58,7 @@ private:
   const PanelState& state_;
   LinkView& view_;
   std::array<bool, PORT_COUNT> portAvailable_{};
+  std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 

@@ -13,6 +13,8 @@ public:
   virtual bool portItemEnabled(int port) const = 0;
   virtual void setPortItemEnabled(int port, bool enabled) = 0;
   virtual void setPortItemChecked(int port, bool checked) = 0;
+  // Why a port item is disabled, for its tooltip and accessible description.
+  virtual void setPortItemProblem(int port, const QString& problem) = 0;
 
   virtual QString connectCaption() const = 0;
   virtual void setConnectCaption(const QString& caption) = 0;

@@ -25,4 +25,23 @@ QString DescribeOpenFailure(const SerialPortError& error) {
   return QStringLiteral("%1: %2.").arg(error.devicePath(), error.reason());
 }
 
+QString DescribeProbeFailure(const SerialPortError& error) {
+  switch (error.cause()) {
+    case SerialPortError::Cause::NoDevice:
+      return error.reason();
+    case SerialPortError::Cause::PermissionDenied:
+      if (!error.ownerGroup().isEmpty()) {
+        return QStringLiteral("%1: no permission; join the group \"%2\" (sudo usermod -aG %2 $USER) and log in again.")
+            .arg(error.devicePath(), error.ownerGroup());
+      }
+      return QStringLiteral("%1: no permission to use the device.").arg(error.devicePath());
+    case SerialPortError::Cause::InUse:
+      return QStringLiteral("%1: another program holds the port.").arg(error.devicePath());
+    case SerialPortError::Cause::BadSettings:
+    case SerialPortError::Cause::Other:
+      break;
+  }
+  return QStringLiteral("%1: %2.").arg(error.devicePath(), error.reason());
+}
+
 }  // namespace quintrel

@@ -32,4 +32,7 @@ private:
 // The words a user gets about a failed open: where, why, and what to do.
 QString DescribeOpenFailure(const SerialPortError& error);
 
+// The same in one line, for a port item that the probe disabled.
+QString DescribeProbeFailure(const SerialPortError& error);
+
 }  // namespace quintrel

@@ -265,6 +265,10 @@ void frmMain::setPortItemEnabled(int port, bool enabled) { mnuPortCom[port - 1]-
 
 void frmMain::setPortItemChecked(int port, bool checked) { mnuPortCom[port - 1]->setChecked(checked); }
 
+void frmMain::setPortItemProblem(int port, const QString& problem) {
+  mnuPortCom[port - 1]->setToolTip(problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem);
+}
+
 QString frmMain::connectCaption() const { return mnuPortConnect->text(); }
 
 void frmMain::setConnectCaption(const QString& caption) { mnuPortConnect->setText(caption); }

@@ -56,6 +56,7 @@ private:
   bool portItemEnabled(int port) const override;
   void setPortItemEnabled(int port, bool enabled) override;
   void setPortItemChecked(int port, bool checked) override;
+  void setPortItemProblem(int port, const QString& problem) override;
   QString connectCaption() const override;
   void setConnectCaption(const QString& caption) override;
   void setTitle(const QString& title) override;

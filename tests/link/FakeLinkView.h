@@ -20,6 +20,7 @@ public:
   bool portItemEnabled(int port) const override { return enabled[port - 1]; }
   void setPortItemEnabled(int port, bool on) override { enabled[port - 1] = on; }
   void setPortItemChecked(int port, bool on) override { checked[port - 1] = on; }
+  void setPortItemProblem(int port, const QString& text) override { problems[port - 1] = text; }
   QString connectCaption() const override { return caption; }
   void setConnectCaption(const QString& text) override { caption = text; }
   void setTitle(const QString& text) override { title = text; }
@@ -29,6 +30,7 @@ public:
 
   std::array<bool, quintrel::PORT_COUNT> enabled{true, true, true, true};
   std::array<bool, quintrel::PORT_COUNT> checked{true, false, false, false};
+  std::array<QString, quintrel::PORT_COUNT> problems{};
   QString caption = QStringLiteral("&Connect");
   QString title = QStringLiteral("Quintrel");
   QList<Warning> warnings;

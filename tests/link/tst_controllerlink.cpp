@@ -138,6 +138,18 @@ private slots:
     QCOMPARE(rig.port.commPort(), commPort);
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.view.warnings.isEmpty());
+    // A disabled item says why.
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      const QString& problem = rig.view.problems[n - 1];
+      switch (behind[n - 1]) {
+        case Behind::Free: QVERIFY(problem.isEmpty()); break;
+        case Behind::Held: QVERIFY2(problem.contains("another program holds the port"), qPrintable(problem)); break;
+        case Behind::Missing: QVERIFY2(problem.contains("/dev/quintrel-missing-"), qPrintable(problem)); break;
+        case Behind::Nothing:
+          QCOMPARE(problem, QStringLiteral("No serial device stands behind COM%1.").arg(n));
+          break;
+      }
+    }
     for (const auto& pty : rig.ptys) {
       if (pty) {
         QCOMPARE(pty->readAvailable(), QByteArray());  // the probe sends nothing
@@ -302,8 +314,12 @@ private slots:
     QTest::addColumn<QString>("mentions");
     QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << "/dev/pts/";
     QTest::newRow("held since start-up") << "hold" << ALL_FREE << "/dev/pts/";
-    QTest::newRow("nothing opened at start-up: tries COM4")
-        << "" << Free4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing} << "COM4";
+    QTest::newRow("nothing opened at start-up: tries COM4, says why none")
+        << "" << Free4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
+        << "COM4 could not be opened.\n\nNo serial device stands behind COM4.\n\n"
+           "No port could be opened at start-up, so the last one tried was tried again:\n"
+           "COM1: /dev/quintrel-missing-1: No such file or directory.\n"
+           "COM2: /dev/pts/";
   }
 
   void failedConnectWarnsOnceAndChangesNothing() {
