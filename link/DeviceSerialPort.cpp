@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,20 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
   }
   // A full line: the rest waits in the port's queue, in order.
   port_.write(bytes.data(), bytes.size());
+}
+
+qint64 DeviceSerialPort::pendingBytes() const {
+  qint64 queued = port_.bytesToWrite();
+#ifdef TIOCOUTQ
+  // What the system's own output queue still holds: a frame still there a
+  // tick later means the line is held up. Real UARTs and USB adapters report
+  // it; a pseudo-terminal always reads 0.
+  int system = 0;
+  if (port_.isOpen() && ::ioctl(int(port_.handle()), TIOCOUTQ, &system) == 0) {
+    queued += system;
+  }
+#endif
+  return queued;
 }
 
 void DeviceSerialPort::discardPending() {

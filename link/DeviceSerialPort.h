@@ -22,7 +22,7 @@ public:
   void setPortOpen(bool open) override;
   bool portOpen() const override { return port_.isOpen(); }
   void output(QByteArrayView bytes) override;
-  qint64 pendingBytes() const override { return port_.bytesToWrite(); }
+  qint64 pendingBytes() const override;
   void discardPending() override;
 
 private:

@@ -27,9 +27,10 @@ public:
 
   // Queues bytes to go out back to back, in one write to the system.
   virtual void output(QByteArrayView bytes) = 0;
-  // Bytes queued that the system has not taken yet.
+  // Bytes queued and not yet on the line, the system's own queue included
+  // where the device reports it.
   virtual qint64 pendingBytes() const = 0;
-  // Drops what is queued and not yet on the line.
+  // Drops what is queued and not yet on the line, in the system's queue too.
   virtual void discardPending() = 0;
 
 signals:

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace quintrel {
+
+// SIGTERM, SIGINT and SIGHUP (logout, a closed terminal, Ctrl+C) close the
+// window the normal way, so the port is closed and no frame follows. The
+// handler only writes a byte to a pipe; the window closes in the event loop.
+// Elsewhere than on POSIX systems it does nothing: Windows asks the window
+// itself to close.
+class TerminationSignals : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TerminationSignals(QWidget& window);
+  ~TerminationSignals() override;
+
+private:
+  void received();
+
+  QWidget& window_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace quintrel
