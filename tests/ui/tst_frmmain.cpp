@@ -106,6 +106,9 @@ struct Window {
   std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
   std::array<std::unique_ptr<PortHolder>, PORT_COUNT> holders;
   std::unique_ptr<frmMain> form;
+  // Every window is watched: a box nobody expected is answered and shows in
+  // the test's checks, instead of waiting for a click that never comes.
+  BoxWatcher boxes;
 };
 
 QRect Part(QScrollBar* bar, QStyle::SubControl part) {
@@ -381,10 +384,9 @@ private slots:
     Window w;
     QVERIFY(w.showAndActivate());
     w.holders[0] = std::make_unique<PortHolder>(w.ptys[0]->slavePath());
-    BoxWatcher boxes;
     w.action("mnuPortConnect")->trigger();
-    QCOMPARE(boxes.seen.size(), 1);
-    const SeenBox box = boxes.seen.first();
+    QCOMPARE(w.boxes.seen.size(), 1);
+    const SeenBox box = w.boxes.seen.first();
     QCOMPARE(box.title, QStringLiteral("Quintrel Demo"));
     QCOMPARE(box.text, QStringLiteral("Error: Could not connect."));
     QCOMPARE(box.icon, QMessageBox::Warning);
@@ -402,13 +404,12 @@ private slots:
   void lostLineShowsOneWarning() {
     Window w;
     QVERIFY(w.showAndActivate());
-    BoxWatcher boxes;
     w.action("mnuPortConnect")->trigger();
     QCOMPARE(w.ptys[0]->read(9).size(), 9);
     w.ptys[0]->closeMaster();
-    QTRY_COMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
-    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QTRY_COMPARE(w.boxes.seen.size(), 1);
+    QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
+    QCOMPARE(w.boxes.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
     QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
     QVERIFY(!w.form->serialPort().portOpen());
@@ -434,6 +435,7 @@ private slots:
     QVERIFY(!w.form->isVisible());
     QVERIFY(!w.form->serialPort().portOpen());
     QVERIFY(!w.timer()->isActive());
+    QVERIFY(w.boxes.seen.isEmpty());
     w.ptys[0]->readAvailable();
     QCoreApplication::processEvents();
     QCOMPARE(w.ptys[0]->readAvailable(), QByteArray());
