@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QRect>
 
 #include <array>
@@ -51,6 +52,12 @@ constexpr Twips InColumn(Twips first, int column) {
   first.left += COLUMN_PITCH * column;
   return first;
 }
+
+// How much the whole layout must grow, beyond the DPI, so that every text
+// of the window fits its room in this font: 1 where the laid-out sizes do.
+// The headings may widen instead (nothing stands to their right) but must
+// stay clear of the separator under them.
+qreal FontFitScale(const QFontMetricsF& metrics, qreal dpiX, qreal dpiY);
 
 // Rounds edges rather than sizes, so neighbours stay flush at any DPI.
 QRect ToPixels(const Twips& twips, qreal dpiX, qreal dpiY);

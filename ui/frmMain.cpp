@@ -152,8 +152,10 @@ void frmMain::createMenus() {
 }
 
 void frmMain::placeControls() {
-  const qreal dpiX = logicalDpiX();
-  const qreal dpiY = logicalDpiY();
+  // With the DPI, and further where the desktop's font needs more room.
+  const qreal fontScale = layout::FontFitScale(QFontMetricsF(font()), logicalDpiX(), logicalDpiY());
+  const qreal dpiX = logicalDpiX() * fontScale;
+  const qreal dpiY = logicalDpiY() * fontScale;
   const auto place = [&](QWidget* widget, const layout::Twips& twips) {
     widget->setGeometry(layout::ToPixels(twips, dpiX, dpiY));
   };

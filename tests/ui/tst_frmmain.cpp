@@ -535,6 +535,50 @@ private slots:
     }
   }
 
+  // No text of the window is cut at the desktop fonts people use; where the
+  // font needs more room the whole fixed layout grows with it.
+  void everyTextFitsAtDesktopFontSizes_data() {
+    QTest::addColumn<int>("points");
+    for (const int points : {8, 9, 10, 11, 12, 14, 16}) {
+      QTest::addRow("%d pt", points) << points;
+    }
+  }
+
+  void everyTextFitsAtDesktopFontSizes() {
+    QFETCH(int, points);
+    const QFont desktop = QApplication::font();
+    QApplication::setFont(QFont(desktop.family(), points));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
+    QWidget* client = w.form->centralWidget();
+    QVERIFY(client->width() >= 337 && client->height() >= 417);
+    // Where the text must fit: its widget, less a button's frame.
+    const auto fits = [](QWidget* widget, const QString& text, int frame) {
+      const QFontMetricsF metrics(widget->font());
+      return metrics.horizontalAdvance(text) <= widget->width() - 2 * frame &&
+             metrics.height() <= widget->height() - 2 * frame;
+    };
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      w.slider(i)->setValue(SERVO_MAX);  // " 2002", the widest readout
+      QVERIFY2(fits(w.readout(i), w.readout(i)->text().trimmed(), 0), qPrintable(w.readout(i)->objectName()));
+      QVERIFY2(fits(w.servoNumber(i), w.servoNumber(i)->text(), 0), qPrintable(w.servoNumber(i)->objectName()));
+      QVERIFY2(fits(w.toggle(i), w.toggle(i)->text(), 2), qPrintable(w.toggle(i)->objectName()));
+    }
+    for (const char* name : {"cmdStore", "cmdRecall", "cmdReset"}) {
+      auto* button = w.get<QPushButton>(name);
+      QVERIFY2(fits(button, button->text(), 2), name);
+    }
+    // A heading's text ends above the separator line under it.
+    for (const auto& [heading, line] : {std::pair{"Label10", "Line2"}, std::pair{"Label1", "Line1"}}) {
+      auto* label = w.get<QLabel>(heading);
+      const QFontMetricsF metrics(label->font());
+      QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), heading);
+      QVERIFY2(label->y() + metrics.height() <= w.get<QWidget>(line)->y(), heading);
+    }
+  }
+
   void textsTooltipsAndNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
