@@ -54,12 +54,14 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
     pulseBar_[i]->setTextVisible(false);
     pulseBar_[i]->setMinimumHeight(140);
     pulseBar_[i]->setObjectName(QStringLiteral("bar(%1)").arg(i));
+    pulseBar_[i]->setAccessibleName(QStringLiteral("Servo %1 pulse width").arg(number));
     servos->addWidget(pulseText_[i], 0, i, Qt::AlignHCenter);
     servos->addWidget(pulseBar_[i], 1, i, Qt::AlignHCenter);
     servos->addWidget(new QLabel(number, this), 2, i, Qt::AlignHCenter);
 
     lamps_[i] = new Lamp(this);
     lamps_[i]->setObjectName(QStringLiteral("lamp(%1)").arg(i));
+    lamps_[i]->setAccessibleName(QStringLiteral("Output %1").arg(number));
     outputs->addWidget(lamps_[i], 0, i, Qt::AlignHCenter);
     outputs->addWidget(new QLabel(number, this), 1, i, Qt::AlignHCenter);
   }

@@ -1,15 +1,55 @@
 #include "board/Lamp.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace quintrel {
 
-Lamp::Lamp(QWidget* parent) : QWidget(parent) { setFixedSize(sizeHint()); }
+namespace {
+
+// A lamp is an indicator that is on or off, for assistive technologies too.
+class LampAccessible : public QAccessibleWidget {
+public:
+  explicit LampAccessible(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = static_cast<Lamp*>(widget())->isOn();
+    return state;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) {
+      return static_cast<Lamp*>(widget())->isOn() ? QStringLiteral("on") : QStringLiteral("off");
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* LampFactory(const QString& className, QObject* object) {
+  return className == QLatin1String(Lamp::staticMetaObject.className()) ? new LampAccessible(static_cast<Lamp*>(object))
+                                                                         : nullptr;
+}
+
+}  // namespace
+
+Lamp::Lamp(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(LampFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
+  setFixedSize(sizeHint());
+}
 
 void Lamp::setOn(bool on) {
   if (on_ != on) {
     on_ = on;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
   }
 }
 

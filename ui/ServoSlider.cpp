@@ -1,6 +1,7 @@
 #include "ui/ServoSlider.h"
 
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -71,6 +72,24 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+  // Scroll bars draw no focus of their own; a keyboard user must see it.
+  if (hasFocus()) {
+    painter.resetTransform();
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = visualRect(QStyle::SC_ScrollBarSlider).adjusted(2, 2, -2, -2);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+}
+
+void ServoSlider::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    emit centreRequested();
+    event->accept();
+    return;
+  }
+  QScrollBar::keyPressEvent(event);
 }
 
 void ServoSlider::mousePressEvent(QMouseEvent* event) {

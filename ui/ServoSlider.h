@@ -18,8 +18,13 @@ public:
   // Where a part of the bar is drawn, in widget coordinates.
   QRect visualRect(QStyle::SubControl part) const;
 
+signals:
+  // The C key: the user asks to centre this servo.
+  void centreRequested();
+
 protected:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -3,9 +3,12 @@
 #include "link/LinkTexts.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
+#include "ui/PanelAccessibility.h"
 #include "ui/ServoSlider.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,6 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QAccessible>
 
 namespace quintrel {
 
@@ -23,6 +29,7 @@ namespace {
 
 constexpr int SLIDER_SMALL_STEP = 1;
 constexpr int SLIDER_LARGE_STEP = 5;
+constexpr std::chrono::milliseconds PORT_TIP_DELAY{700};
 
 QString Indexed(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
@@ -36,12 +43,37 @@ QString PortToolTip(const PortEntry& entry) {
   return QStringLiteral("%1 (%2)").arg(entry.devicePath, entry.description);
 }
 
+// Relative luminance, as contrast ratios are reckoned.
+double Luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selection colour, darkened on a light desktop and lightened on a dark
+// one until it stands at least 4 : 1 from a released button's face (the
+// style's shading takes some of that away again).
+QColor PressedFace(const QColor& released, const QColor& highlight) {
+  const bool light = Luminance(released) > 0.18;
+  QColor face = highlight;
+  for (int step = 0; step < 20 && Contrast(face, released) < 4; ++step) {
+    face = light ? face.darker(115) : face.lighter(115);
+  }
+  return face;
+}
+
 }  // namespace
 
 frmMain::frmMain(PortTable ports, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
       ports_(std::move(ports)) {
+  InstallPanelAccessibility();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Quintrel"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
@@ -98,6 +130,9 @@ void frmMain::createControls() {
     servoNumber->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     servoNumber->setAutoFillBackground(true);
     lblServo[i] = servoNumber;
+    // The readout and the number name their slider for assistive technologies.
+    readout->setBuddy(slider);
+    servoNumber->setBuddy(slider);
   }
 
   cmdStore = new QPushButton(QStringLiteral("Store"), client_);
@@ -212,6 +247,8 @@ void frmMain::wireEvents() {
     connect(fScrServo[i], &ServoSlider::valueChanged, this, [this, i] { panel_.TakeSliderValue(i); });
     connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] { panel_.TakeSliderValue(i); });
     connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
+    connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] { panel_.CenterServo(i); });
+    connect(chkCtrlBit[i], &QPushButton::toggled, this, [this, i](bool on) { showOutputState(i, on); });
   }
   connect(cmdStore, &QPushButton::clicked, this, [this] { panel_.Store(); });
   connect(cmdRecall, &QPushButton::clicked, this, [this] { panel_.Recall(); });
@@ -222,6 +259,7 @@ void frmMain::wireEvents() {
     connect(mnuPortCom[n - 1], &QAction::triggered, this, [this, n] { link_.SelectPort(n); });
   }
   connect(mnuPortConnect, &QAction::triggered, this, [this] { link_.ToggleConnection(); });
+  connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
 }
 
 void frmMain::Initialize() {
@@ -258,7 +296,6 @@ void frmMain::setReadoutText(int index, const std::string& text) {
     return;  // spares a repaint; the text is the same
   }
   lblPos[index]->setText(readout);
-  fScrServo[index]->setAccessibleDescription(QStringLiteral("%1 microseconds").arg(readout.trimmed()));
 }
 
 bool frmMain::portItemEnabled(int port) const { return mnuPortCom[port - 1]->isEnabled(); }
@@ -275,7 +312,45 @@ QString frmMain::connectCaption() const { return mnuPortConnect->text(); }
 
 void frmMain::setConnectCaption(const QString& caption) { mnuPortConnect->setText(caption); }
 
-void frmMain::setTitle(const QString& title) { setWindowTitle(title); }
+void frmMain::setTitle(const QString& title) {
+  setWindowTitle(title);
+  // Connecting and disconnecting show only in the title: say it aloud too.
+  QAccessibleEvent named(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&named);
+  QAccessibleEvent alert(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
+}
+
+void frmMain::showOutputState(int index, bool on) {
+  // A pressed output must stand out from a released one, not just be a
+  // shade darker: the selection colours, which every style keeps apart.
+  if (!on) {
+    chkCtrlBit[index]->setPalette(QPalette());  // the desktop's own again
+    return;
+  }
+  QPalette colours = palette();
+  const QColor face = PressedFace(colours.color(QPalette::Button), colours.color(QPalette::Highlight));
+  colours.setColor(QPalette::Button, face);
+  colours.setColor(QPalette::ButtonText, Luminance(face) > 0.18 ? Qt::black : Qt::white);
+  chkCtrlBit[index]->setPalette(colours);
+}
+
+void frmMain::showPortItemTip(QAction* item) {
+  // Hovering shows the tooltip by itself; highlighting from the keyboard
+  // does not, so it is shown here for both.
+  if (std::find(mnuPortCom.begin(), mnuPortCom.end(), item) == mnuPortCom.end()) {
+    QToolTip::hideText();
+    return;
+  }
+  // After the usual tooltip delay: any key, its release included, hides a
+  // tooltip at once.
+  QTimer::singleShot(PORT_TIP_DELAY, this, [this, item] {
+    if (mnuPort->isVisible() && mnuPort->activeAction() == item) {
+      const QRect place = mnuPort->actionGeometry(item);
+      QToolTip::showText(mnuPort->mapToGlobal(place.topRight()), item->toolTip(), mnuPort);
+    }
+  });
+}
 
 void frmMain::showWarning(const QString& title, const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);

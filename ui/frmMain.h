@@ -44,6 +44,8 @@ private:
   void setTabOrder();
   void wireEvents();
   void Initialize();
+  void showOutputState(int index, bool on);
+  void showPortItemTip(QAction* item);
 
   // PanelView
   bool toggleChecked(int index) const override;

@@ -7,6 +7,7 @@
 #include "ui/frmMain.h"
 
 #include <QtTest>
+#include <QAccessible>
 #include <QtWidgets>
 
 #include <sstream>
@@ -47,6 +48,20 @@ private slots:
     QVERIFY(board.findChild<Lamp*>("lamp(5)")->isOn());
     QVERIFY(!board.findChild<Lamp*>("lamp(4)")->isOn());
     QCOMPARE(board.framingErrors(), 0);
+
+    // What a screen reader finds on the board: named bars with the pulse
+    // width as value, and named lamps that are on or off.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(board.findChild<QWidget*>("bar(2)"));
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Servo 3 pulse width"));
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 1553);
+    for (const auto& [index, on] : {std::pair{5, true}, std::pair{4, false}}) {
+      QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(board.findChild<Lamp*>(QStringLiteral("lamp(%1)").arg(index)));
+      QCOMPARE(lamp->text(QAccessible::Name), QStringLiteral("Output %1").arg(index + 1));
+      QCOMPARE(lamp->role(), QAccessible::Indicator);
+      QVERIFY(lamp->state().checkable);
+      QCOMPARE(bool(lamp->state().checked), on);
+      QCOMPARE(lamp->text(QAccessible::Value), on ? QStringLiteral("on") : QStringLiteral("off"));
+    }
 
     QVERIFY(MenuKeys(panel, Qt::Key_P, "mnuPort", Qt::Key_D));
     QTRY_VERIFY(!board.signalPresent());

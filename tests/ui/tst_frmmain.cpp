@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <cmath>
 #include <memory>
 
 #include <termios.h>
@@ -579,6 +580,133 @@ private slots:
     }
   }
 
+  // A screen reader hears the pulse width the readout shows, not the
+  // position, and can set it; readout and number name their slider.
+  void slidersSpeakMicroseconds() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(0);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(slider->role(), QAccessible::Slider);
+    QCOMPARE(slider->text(QAccessible::Name), QStringLiteral("Servo 1"));
+    QAccessibleValueInterface* value = slider->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->currentValue().toInt(), 1504);
+    QCOMPARE(value->minimumValue().toInt(), 996);
+    QCOMPARE(value->maximumValue().toInt(), 2002);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Up);
+    QCOMPARE(value->currentValue().toInt(), 1514);
+    QCOMPARE(w.readout(0)->text(), QStringLiteral(" 1514"));
+    value->setCurrentValue(1700);  // nearest position: 174, 1699.2 us
+    QCOMPARE(bar->value(), 174);
+    QCOMPARE(w.readout(0)->text(), QStringLiteral(" 1699"));
+    QCOMPARE(w.state().servoPos[0], 174);
+    value->setCurrentValue(5000);
+    QCOMPARE(bar->value(), SERVO_MAX);
+
+    QList<QAccessibleInterface*> labels;
+    for (const auto& [label, relation] : slider->relations(QAccessible::Label)) labels << label;
+    QVERIFY(labels.contains(QAccessible::queryAccessibleInterface(w.readout(0))));
+    QVERIFY(labels.contains(QAccessible::queryAccessibleInterface(w.servoNumber(0))));
+  }
+
+  // Centring one servo without a mouse: the servo number's press action,
+  // and the C key on a focused slider.
+  void centringWithoutAMouse() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(4);
+    bar->setValue(180);
+    QAccessibleInterface* number = QAccessible::queryAccessibleInterface(w.servoNumber(4));
+    QVERIFY(number->actionInterface() != nullptr);
+    QVERIFY(number->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    number->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(bar->value(), SERVO_CENTER);
+    QCOMPARE(w.state().servoPos[4], SERVO_CENTER);
+
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(w.state().servoPos[4], SERVO_CENTER + 5);
+    QTest::keyClick(bar, Qt::Key_C);
+    QCOMPARE(bar->value(), SERVO_CENTER);
+    QCOMPARE(w.readout(4)->text(), QStringLiteral(" 1504"));
+  }
+
+  // Connecting and disconnecting change only the title, so the window also
+  // tells assistive technologies that its name changed, and alerts them.
+  void connectingIsAnnounced() {
+    static QList<QPair<QObject*, QAccessible::Event>> events;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) { events.append({event->object(), event->type()}); });
+    const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
+    for (const QString& title : {QStringLiteral("Quintrel [Connected]"), QStringLiteral("Quintrel ")}) {
+      events.clear();
+      w.action("mnuPortConnect")->trigger();
+      QCOMPARE(window->text(QAccessible::Name), title);
+      if (QAccessible::isActive()) {
+        QVERIFY(events.contains({w.form.get(), QAccessible::NameChanged}));
+        QVERIFY(events.contains({w.form.get(), QAccessible::Alert}));
+      }
+    }
+    if (!QAccessible::isActive()) {
+      QSKIP("this platform has no accessibility bridge, so the events themselves are not seen here");
+    }
+  }
+
+  void focusOnASliderIsVisible() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(2);
+    const QImage unfocused = bar->grab().toImage();
+    QTest::keyClick(w.get<QPushButton>("cmdReset"), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QVERIFY(bar->grab().toImage() != unfocused);
+  }
+
+  // Pressed and released outputs differ by at least 3 : 1 in their face.
+  void aPressedOutputStandsOut() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QPushButton* toggle = w.toggle(5);
+    const auto luminance = [](QRgb rgb) {
+      const auto channel = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    // The face beside the caption, across its middle row.
+    const QImage before = toggle->grab().toImage();
+    Click(toggle);
+    QVERIFY(toggle->isChecked());
+    const QImage after = toggle->grab().toImage();
+    double ratio = 0;
+    for (int x = 3; x < toggle->width() / 2 - 5; ++x) {
+      const double released = luminance(before.pixel(x, toggle->height() / 2));
+      const double pressed = luminance(after.pixel(x, toggle->height() / 2));
+      ratio = std::max(ratio, (std::max(released, pressed) + 0.05) / (std::min(released, pressed) + 0.05));
+    }
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  void portItemShowsItsDeviceFromTheKeyboard() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+    QMenu* menu = w.get<QMenu>("mnuPort");
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), w.portItem(menu->activeAction() == w.portItem(1) ? 1 : 2)->toolTip());
+    QVERIFY(QToolTip::text().contains(w.ptys[0]->slavePath()) || QToolTip::text().contains(w.ptys[1]->slavePath()));
+    QTest::keyClick(menu, Qt::Key_Escape);
+  }
+
   void textsTooltipsAndNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -624,7 +752,6 @@ private slots:
       QVERIFY(w.toggle(i)->isCheckable());
       QCOMPARE(w.toggle(i)->accessibleName(), QStringLiteral("Output %1").arg(number));
       QCOMPARE(w.slider(i)->accessibleName(), QStringLiteral("Servo %1").arg(number));
-      QVERIFY(w.slider(i)->accessibleDescription().contains("1504"));
     }
     QVERIFY(w.action("mnuPortSep1")->isSeparator());
     QVERIFY(!w.form->windowIcon().isNull());
