@@ -56,25 +56,41 @@ bool ServoSlider::event(QEvent* event) {
   }
 }
 
+namespace {
+
+// The part of the upside-down picture that stands where the plain bar's
+// part is: the two ends change places, the thumb stays the thumb.
+QStyle::SubControl Opposite(QStyle::SubControl part) {
+  switch (part) {
+    case QStyle::SC_ScrollBarAddLine: return QStyle::SC_ScrollBarSubLine;
+    case QStyle::SC_ScrollBarSubLine: return QStyle::SC_ScrollBarAddLine;
+    case QStyle::SC_ScrollBarAddPage: return QStyle::SC_ScrollBarSubPage;
+    case QStyle::SC_ScrollBarSubPage: return QStyle::SC_ScrollBarAddPage;
+    case QStyle::SC_ScrollBarFirst: return QStyle::SC_ScrollBarLast;
+    case QStyle::SC_ScrollBarLast: return QStyle::SC_ScrollBarFirst;
+    default: return part;
+  }
+}
+
+}  // namespace
+
 void ServoSlider::paintEvent(QPaintEvent*) {
   QStyleOptionSlider option;
   initStyleOption(&option);
   option.subControls = QStyle::SC_All;
-  if (pressed_ != QStyle::SC_None) {
-    option.activeSubControls = pressed_;
-    if (pressedInside_) {
-      option.state |= QStyle::State_Sunken;
-    }
-  } else {
-    option.activeSubControls = hovered_;
+  const QStyle::SubControl active = pressed_ != QStyle::SC_None ? pressed_ : hovered_;
+  option.activeSubControls = Opposite(active);
+  if (pressed_ != QStyle::SC_None && pressedInside_) {
+    option.state |= QStyle::State_Sunken;
   }
-  // The plain bar's picture, upside down.
+  // The style draws the maximum at the top itself, so its light and shadow
+  // stay where it puts them; mirroring the whole picture would turn every
+  // bevel inside out.
+  option.upsideDown = true;
   QPainter painter(this);
-  painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   // Scroll bars draw no focus of their own; a keyboard user must see it.
   if (hasFocus()) {
-    painter.resetTransform();
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.rect = visualRect(QStyle::SC_ScrollBarSlider).adjusted(2, 2, -2, -2);

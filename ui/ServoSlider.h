@@ -6,9 +6,10 @@
 namespace quintrel {
 
 // A vertical scroll bar with its maximum at the top, so a longer pulse
-// stands higher. The plain bar is drawn upside down and mouse positions are
-// mirrored to match, so arrows, track, thumb, keys and wheel all move the
-// thumb the way they point, and value() stays the servo position itself.
+// stands higher. The style draws it with the maximum at the top, and mouse
+// positions are mirrored onto the plain bar underneath, so arrows, track,
+// thumb, keys and wheel all move the thumb the way they point, and value()
+// stays the servo position itself.
 class ServoSlider : public QScrollBar {
   Q_OBJECT
 

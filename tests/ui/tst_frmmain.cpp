@@ -707,6 +707,30 @@ private slots:
     QTest::keyClick(menu, Qt::Key_Escape);
   }
 
+  // The thumb stands out as the style draws it: lit from above, its light
+  // edge at the top and its shadow at the bottom, not inside out.
+  void thumbKeepsTheStylesLightAndShadow_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::newRow("Windows") << "Windows";
+  }
+
+  void thumbKeepsTheStylesLightAndShadow() {
+    QFETCH(QString, styleName);
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QVERIFY(style != nullptr);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* bar = qobject_cast<ServoSlider*>(w.slider(1));
+    bar->setStyle(style.get());
+    const QImage picture = bar->grab().toImage();
+    const QRect thumb = bar->visualRect(QStyle::SC_ScrollBarSlider);
+    const int x = thumb.center().x();
+    const int top = qGray(picture.pixel(x, thumb.top() + 1));
+    const int bottom = qGray(picture.pixel(x, thumb.bottom() - 1));
+    QVERIFY2(top > bottom, qPrintable(QStringLiteral("top %1, bottom %2").arg(top).arg(bottom)));
+    bar->setStyle(nullptr);
+  }
+
   void textsTooltipsAndNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
