@@ -1,0 +1,57 @@
+"""A screen reader's view of the panel, through the real accessibility bus:
+finds "Servo 1" and reads its value, then presses "Output 1"."""
+import sys
+import time
+
+import pyatspi
+
+APP = sys.argv[1]
+
+
+def find_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == APP:
+            return app
+    return None
+
+
+def find(node, role, name):
+    if node is None:
+        return None
+    if node.getRoleName() == role and node.name == name:
+        return node
+    for child in node:
+        found = find(child, role, name)
+        if found is not None:
+            return found
+    return None
+
+
+deadline = time.time() + 30
+app = None
+slider = None
+while time.time() < deadline and slider is None:
+    app = find_app()
+    slider = find(app, "slider", "Servo 1")
+    if slider is None:
+        time.sleep(0.2)
+if slider is None:
+    print("no slider named Servo 1 on the bus")
+    sys.exit(1)
+print("slider Servo 1 value %d" % round(slider.queryValue().currentValue), flush=True)
+
+output = None
+for role in ("toggle button", "check box", "push button"):
+    output = output or find(app, role, "Output 1")
+if output is None:
+    print("no Output 1 on the bus")
+    sys.exit(1)
+action = output.queryAction()
+names = [action.getName(i) for i in range(action.nActions)]
+for wanted in ("Toggle", "Press", "press", "toggle"):
+    if wanted in names:
+        action.doAction(names.index(wanted))
+        print("%s %s by %s" % (output.getRoleName(), output.name, wanted), flush=True)
+        sys.exit(0)
+print("Output 1 offers no press or toggle action: %s" % names)
+sys.exit(1)

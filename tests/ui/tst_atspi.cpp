@@ -1,0 +1,43 @@
+#include "Pty.h"
+
+#include "ui/frmMain.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace quintrel;
+
+// The panel as a screen reader sees it on the real accessibility bus.
+class TestAtSpi : public QObject {
+  Q_OBJECT
+
+private slots:
+  void aClientReadsMicrosecondsAndPressesAnOutput() {
+    const QString client = qEnvironmentVariable("QUINTREL_ATSPI_CLIENT");
+    if (client.isEmpty()) {
+      QSKIP("run through run-atspi.sh, which provides the accessibility bus");
+    }
+    Pty pty;
+    frmMain window(PortTable{PortEntry{pty.slavePath(), {}}, {}, {}, {}});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(qEnvironmentVariable("QUINTREL_ATSPI_PYTHON", QStringLiteral("python3")),
+                 {client, QCoreApplication::applicationName()});
+    QVERIFY(reader.waitForStarted());
+    // The window answers the reader's questions from its event loop.
+    QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000));
+    const QString said = QString::fromLocal8Bit(reader.readAll());
+    QVERIFY2(reader.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains("slider Servo 1 value 1504"), qPrintable(said));
+    auto* output = window.findChild<QPushButton*>(QStringLiteral("chkCtrlBit(0)"));
+    QTRY_VERIFY(output->isChecked());
+    QCOMPARE(window.panel().state().ctrlBits, 1);
+    qInfo("%s", qPrintable(said.trimmed()));
+  }
+};
+
+QTEST_MAIN(TestAtSpi)
+#include "tst_atspi.moc"
