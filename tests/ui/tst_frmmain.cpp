@@ -554,7 +554,8 @@ private slots:
     QVERIFY(w.showAndActivate());
     QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
     QWidget* client = w.form->centralWidget();
-    QVERIFY(client->width() >= 337 && client->height() >= 417);
+    const qreal dpiScale = w.form->logicalDpiX() / 96.0;
+    QVERIFY(client->width() >= 337 * dpiScale && client->height() >= 417 * dpiScale);
     // Where the text must fit: its widget, less a button's frame.
     const auto fits = [](QWidget* widget, const QString& text, int frame) {
       const QFontMetricsF metrics(widget->font());
