@@ -6,6 +6,9 @@
 #include "ui/ServoSlider.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +67,74 @@ public:
   }
 };
 
+// A port item as the menu's own items are, with the device behind the
+// port, or why it is disabled, as its description.
+class PortItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+  PortItemAccessible(QAction* action, QMenu* menu) : action_(action), menu_(menu) {}
+
+  bool isValid() const override { return !action_.isNull() && !menu_.isNull(); }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return menu_->windowHandle(); }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessible::Role role() const override { return QAccessible::MenuItem; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name: return QString(action_->text()).remove(u'&');
+      case QAccessible::Description: return action_->toolTip();
+      default: return {};
+    }
+  }
+  QRect rect() const override {
+    const QRect place = menu_->actionGeometry(action_);
+    return QRect(menu_->mapToGlobal(place.topLeft()), place.size());
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.disabled = !action_->isEnabled();
+    state.invisible = !menu_->isVisible();
+    state.focusable = action_->isEnabled();
+    state.focused = menu_->activeAction() == action_;
+    state.checkable = action_->isCheckable();
+    state.checked = action_->isChecked();
+    return state;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override {
+    return action_->isEnabled() ? QStringList{pressAction()} : QStringList();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && action_->isEnabled()) {
+      action_->trigger();
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+  QPointer<QAction> action_;
+  QPointer<QMenu> menu_;
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
+  if (className == QLatin1String("QAction") && object->objectName().startsWith(u"mnuPortCom")) {
+    auto* action = static_cast<QAction*>(object);
+    for (QObject* owner : action->associatedObjects()) {
+      if (auto* menu = qobject_cast<QMenu*>(owner)) {
+        return new PortItemAccessible(action, menu);
+      }
+    }
+    return nullptr;
+  }
   if (className == QLatin1String(ServoSlider::staticMetaObject.className())) {
     return new ServoSliderAccessible(static_cast<ServoSlider*>(object));
   }

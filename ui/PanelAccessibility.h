@@ -4,7 +4,8 @@ namespace quintrel {
 
 // Gives assistive technologies the panel's own terms: a servo slider is a
 // slider whose value is the pulse width its readout shows, in microseconds,
-// and a servo number can be pressed to centre its servo. The window calls
+// a servo number can be pressed to centre its servo, and a port item
+// describes the device behind it. The window calls
 // it before it creates its controls; further calls change nothing.
 void InstallPanelAccessibility();
 

@@ -708,6 +708,26 @@ private slots:
     QTest::keyClick(menu, Qt::Key_Escape);
   }
 
+  // A screen reader finds the same in the item's description, for a port
+  // with a device and for one the probe disabled.
+  void portItemsDescribeTheirDevice() {
+    Window w(Behind4{Behind::Free, Behind::Held, Behind::Missing, Behind::Free});
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(w.get<QMenu>("mnuPort"));
+    QAccessibleInterface* com1 = menu->child(0);
+    QCOMPARE(com1->text(QAccessible::Name), QStringLiteral("COM1"));
+    QCOMPARE(com1->role(), QAccessible::MenuItem);
+    QVERIFY(com1->state().checked);
+    QCOMPARE(com1->text(QAccessible::Description), w.ptys[0]->slavePath() + " (pseudo-terminal 1)");
+    QAccessibleInterface* com2 = menu->child(1);
+    QVERIFY(com2->state().disabled);
+    QVERIFY2(com2->text(QAccessible::Description).contains("another program holds the port"),
+             qPrintable(com2->text(QAccessible::Description)));
+    QVERIFY(menu->child(2)->text(QAccessible::Description).contains("/dev/quintrel-missing-3"));
+    menu->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(w.portItem(4)->isChecked());
+    QCOMPARE(w.form->serialPort().commPort(), 4);
+  }
+
   // The thumb stands out as the style draws it: lit from above, its light
   // edge at the top and its shadow at the bottom, not inside out.
   void thumbKeepsTheStylesLightAndShadow_data() {
