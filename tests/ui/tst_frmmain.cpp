@@ -657,16 +657,27 @@ private slots:
     }
   }
 
+  void focusOnASliderIsVisible_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+  }
+
   void focusOnASliderIsVisible() {
+    QFETCH(QString, styleName);
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QVERIFY(style != nullptr);
     Window w;
     QVERIFY(w.showAndActivate());
     QScrollBar* bar = w.slider(2);
+    bar->setStyle(style.get());
     const QImage unfocused = bar->grab().toImage();
     QTest::keyClick(w.get<QPushButton>("cmdReset"), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bar);
     QVERIFY(bar->grab().toImage() != unfocused);
+    bar->setStyle(nullptr);
   }
 
   // Pressed and released outputs differ by at least 3 : 1 in their face.
