@@ -52,6 +52,28 @@ for wanted in ("Toggle", "Press", "press", "toggle"):
     if wanted in names:
         action.doAction(names.index(wanted))
         print("%s %s by %s" % (output.getRoleName(), output.name, wanted), flush=True)
-        sys.exit(0)
-print("Output 1 offers no press or toggle action: %s" % names)
-sys.exit(1)
+        break
+else:
+    print("Output 1 offers no press or toggle action: %s" % names)
+    sys.exit(1)
+
+# Then listen, as a screen reader does, while the panel connects.
+from gi.repository import GLib  # noqa: E402
+
+heard = []
+
+
+def on_event(event):
+    if event.source is not None and "[Connected]" in (event.source.name or ""):
+        heard.append("%s %s" % (event.type, event.source.name))
+        pyatspi.Registry.stop()
+
+
+pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+GLib.timeout_add(200, lambda: print("listening", flush=True) and False)
+GLib.timeout_add_seconds(20, lambda: pyatspi.Registry.stop() or False)
+pyatspi.Registry.start()
+if not heard:
+    print("nothing was said about connecting")
+    sys.exit(1)
+print("heard " + heard[0], flush=True)

@@ -12,7 +12,7 @@ class TestAtSpi : public QObject {
   Q_OBJECT
 
 private slots:
-  void aClientReadsMicrosecondsAndPressesAnOutput() {
+  void aClientReadsMicrosecondsPressesAnOutputAndHearsConnect() {
     const QString client = qEnvironmentVariable("QUINTREL_ATSPI_CLIENT");
     if (client.isEmpty()) {
       QSKIP("run through run-atspi.sh, which provides the accessibility bus");
@@ -27,11 +27,25 @@ private slots:
     reader.start(qEnvironmentVariable("QUINTREL_ATSPI_PYTHON", QStringLiteral("python3")),
                  {client, QCoreApplication::applicationName()});
     QVERIFY(reader.waitForStarted());
-    // The window answers the reader's questions from its event loop.
-    QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000));
-    const QString said = QString::fromLocal8Bit(reader.readAll());
+    // The window answers the reader's questions from its event loop. Once
+    // the reader listens, the panel connects and disconnects until it has
+    // heard of it (its listening reaches the panel a moment later).
+    QString said;
+    QAction* connectItem = window.findChild<QAction*>(QStringLiteral("mnuPortConnect"));
+    int polls = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          said += QString::fromLocal8Bit(reader.readAll());
+          if (said.contains("listening") && ++polls % 20 == 0) {
+            connectItem->trigger();
+          }
+          return reader.state() == QProcess::NotRunning;
+        },
+        60000));
+    said += QString::fromLocal8Bit(reader.readAll());
     QVERIFY2(reader.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("slider Servo 1 value 1504"), qPrintable(said));
+    QVERIFY2(said.contains("heard object:property-change:accessible-name Quintrel [Connected]"), qPrintable(said));
     auto* output = window.findChild<QPushButton*>(QStringLiteral("chkCtrlBit(0)"));
     QTRY_VERIFY(output->isChecked());
     QCOMPARE(window.panel().state().ctrlBits, 1);
