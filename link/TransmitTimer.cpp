@@ -36,8 +36,10 @@ TransmitTimer::~TransmitTimer() {
 
 void TransmitTimer::start() {
   const itimerspec grid{ToTimespec(interval_), ToTimespec(interval_)};
+  startedAt_ = std::chrono::steady_clock::now();
   ::timerfd_settime(fd_, 0, &grid, nullptr);
   active_ = true;
+  slot_ = 0;
   lastTick_ = {};
   notifier_->setEnabled(true);
 }
@@ -56,11 +58,12 @@ void TransmitTimer::expired() {
   }
   // Several expirations mean ticks were missed while the thread was busy:
   // one tick stands for them all.
+  slot_ += expirations;
   const auto now = std::chrono::steady_clock::now();
-  if (lastTick_ != std::chrono::steady_clock::time_point{} && now - lastTick_ < minSpacing_) {
+  if (lastTick_.slot != 0 && now - lastTick_.at < minSpacing_) {
     return;
   }
-  lastTick_ = now;
+  lastTick_ = {slot_, expirations, now};
   emit timeout();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
 
 class QSocketNotifier;
 
@@ -26,6 +27,19 @@ public:
   bool isActive() const { return active_; }
   std::chrono::nanoseconds interval() const { return interval_; }
 
+  // What the last tick stood for, for whoever measures the timer: its slot
+  // on the grid (the first after start() is 1), how many expirations the
+  // system reported at once (more than one: the thread was busy for whole
+  // periods), and when the timer took it.
+  struct Tick {
+    std::uint64_t slot = 0;
+    std::uint64_t expirations = 0;
+    std::chrono::steady_clock::time_point at{};
+  };
+  const Tick& lastTick() const { return lastTick_; }
+  // Slot n of the grid falls due at startedAt() + n intervals, or a little later.
+  std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
+
 signals:
   void timeout();
 
@@ -37,7 +51,9 @@ private:
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
   bool active_ = false;
-  std::chrono::steady_clock::time_point lastTick_{};
+  std::chrono::steady_clock::time_point startedAt_{};
+  std::uint64_t slot_ = 0;
+  Tick lastTick_{};
 };
 
 }  // namespace quintrel

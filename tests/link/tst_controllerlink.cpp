@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -222,69 +223,55 @@ private slots:
 
   // A tick that comes late still sends; the one after it is dropped only
   // where it would start less than 2.34 ms (nine bytes at 38400 baud) plus
-  // 5 ms of idle line after it.
+  // 5 ms of idle line after it. Every slot of the grid is accounted for:
+  // sent, merged into a later tick (the thread was busy for a whole period),
+  // or dropped, and a drop is only right where the slot fell due too soon
+  // after the last frame. So load from outside cannot make it fail.
   void lateTicksStillSendAndFramesKeepTheirGap_data() {
     QTest::addColumn<int>("lateMs");
-    QTest::addColumn<bool>("costsTheNext");
-    QTest::newRow("3 ms late") << 3 << false;
-    QTest::newRow("8 ms late") << 8 << false;
-    QTest::newRow("10 ms late") << 10 << false;
-    QTest::newRow("15 ms late") << 15 << true;
+    QTest::newRow("3 ms late") << 3;
+    QTest::newRow("8 ms late") << 8;
+    QTest::newRow("10 ms late") << 10;
+    QTest::newRow("15 ms late") << 15;
   }
 
   void lateTicksStillSendAndFramesKeepTheirGap() {
     QFETCH(int, lateMs);
-    QFETCH(bool, costsTheNext);
     constexpr auto period = 20ms;
     constexpr auto minStartToStart = 2343750ns + 5ms;
-    constexpr int lastSlot = 25;
+    constexpr std::uint64_t lastSlot = 25;
     // Every fifth tick, the thread is kept busy so that the next one comes late.
-    const auto busyAfter = [](long slot) { return slot % 5 == 2 && slot < lastSlot - 3; };
-    // Timing on a shared machine: an attempt disturbed from outside is
-    // measured again rather than judged.
-    for (int attempt = 1; attempt <= 20; ++attempt) {
-      Rig rig(ALL_FREE);
-      std::vector<Clock::time_point> at;
-      std::vector<long> slotOf;
-      QObject context;
-      connect(rig.link.transmitTimer(), &TransmitTimer::timeout, &context, [&] {
-        const auto now = Clock::now();
-        const auto first = at.empty() ? now : at.front();
-        const long slot = long((now - first + 1ms) / period);
-        at.push_back(now);
-        slotOf.push_back(slot);
-        if (busyAfter(slot)) {
-          std::this_thread::sleep_until(first + (slot + 1) * period + std::chrono::milliseconds(lateMs));
-        }
-      });
-      rig.link.ToggleConnection();
-      QVERIFY(RunTicksUntil(rig.link.transmitTimer(), [&] { return slotOf.back() >= lastSlot; }));
-      rig.link.ToggleConnection();
+    const auto busyAfter = [](std::uint64_t slot) { return slot % 5 == 2 && slot < lastSlot - 3; };
+    Rig rig(ALL_FREE);
+    TransmitTimer* timer = rig.link.transmitTimer();
+    std::vector<TransmitTimer::Tick> ticks;
+    QObject context;
+    connect(timer, &TransmitTimer::timeout, &context, [&] {
+      ticks.push_back(timer->lastTick());
+      if (busyAfter(ticks.back().slot)) {
+        std::this_thread::sleep_until(timer->startedAt() + (ticks.back().slot + 1) * period +
+                                      std::chrono::milliseconds(lateMs));
+      }
+    });
+    rig.link.ToggleConnection();
+    QVERIFY(RunTicksUntil(timer, [&] { return ticks.back().slot >= lastSlot; }));
+    const auto grid = timer->startedAt();
+    rig.link.ToggleConnection();
 
-      bool disturbed = false;
-      for (std::size_t k = 0; k < at.size(); ++k) {
-        const auto late = at[k] - (at.front() + slotOf[k] * period);
-        const auto expected = slotOf[k] > 0 && busyAfter(slotOf[k] - 1) ? std::chrono::milliseconds(lateMs) : 0ms;
-        if (!disturbed && (late < expected - 500us || late > expected + 1ms)) {
-          disturbed = true;
-          qInfo("attempt %d: tick %d came %.2f ms after its slot; measuring again", attempt, int(k), Ms(late));
-        }
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+      const TransmitTimer::Tick& before = ticks[k - 1];
+      const TransmitTimer::Tick& tick = ticks[k];
+      QVERIFY2(tick.at - before.at >= minStartToStart, qPrintable(QString::number(Ms(tick.at - before.at))));
+      // The slots between that the timer read on their own were dropped.
+      for (std::uint64_t slot = before.slot + 1; slot + tick.expirations <= tick.slot; ++slot) {
+        const auto due = grid + slot * period;
+        QVERIFY2(due - before.at < minStartToStart,
+                 qPrintable(QStringLiteral("slot %1 was dropped %2 ms after the last frame")
+                                .arg(slot)
+                                .arg(Ms(due - before.at))));
       }
-      if (disturbed) {
-        continue;
-      }
-      std::vector<long> expectedSlots;
-      for (long slot = 0; slot <= slotOf.back(); ++slot) {
-        if (!(costsTheNext && slot >= 2 && busyAfter(slot - 2))) expectedSlots.push_back(slot);
-      }
-      QCOMPARE(slotOf, expectedSlots);
-      for (std::size_t k = 1; k < at.size(); ++k) {
-        QVERIFY2(at[k] - at[k - 1] >= minStartToStart - 1ms, qPrintable(QString::number(Ms(at[k] - at[k - 1]))));
-      }
-      QCOMPARE(rig.ptys[0]->read(qsizetype(at.size() * FRAME_SIZE), 2s).size(), qsizetype(at.size() * FRAME_SIZE));
-      return;
     }
-    QFAIL("every attempt was disturbed from outside");
+    QCOMPARE(rig.ptys[0]->read(qsizetype(ticks.size() * FRAME_SIZE), 2s).size(), qsizetype(ticks.size() * FRAME_SIZE));
   }
 
   void disconnectRestoresTheProbedItemsAndReconnectUsesTheSamePort() {
