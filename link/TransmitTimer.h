@@ -1,11 +1,12 @@
 #pragma once
 
+#include "link/GridSource.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace quintrel {
 
@@ -18,7 +19,10 @@ class TransmitTimer : public QObject {
   Q_OBJECT
 
 public:
+  // On the platform's own grid source, or on the one given.
   TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing, QObject* parent = nullptr);
+  TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing,
+                std::unique_ptr<GridSource> source, QObject* parent = nullptr);
   ~TransmitTimer() override;
 
   // The first tick comes one interval after start().
@@ -44,12 +48,11 @@ signals:
   void timeout();
 
 private:
-  void expired();
+  void expired(std::uint64_t expirations);
 
   const std::chrono::nanoseconds interval_;
   const std::chrono::nanoseconds minSpacing_;
-  int fd_ = -1;
-  QSocketNotifier* notifier_ = nullptr;
+  const std::unique_ptr<GridSource> source_;
   bool active_ = false;
   std::chrono::steady_clock::time_point startedAt_{};
   std::uint64_t slot_ = 0;

@@ -4,15 +4,35 @@
 
 #include <thread>
 
+using quintrel::GridSource;
 using quintrel::TransmitTimer;
 using namespace std::chrono_literals;
+
+namespace {
+
+// The same behaviour on the platform's own grid source and on the portable one.
+void AddSources() {
+  QTest::addColumn<bool>("portable");
+  QTest::newRow("system") << false;
+  QTest::newRow("portable") << true;
+}
+
+std::unique_ptr<TransmitTimer> MakeTimer(bool portable) {
+  return std::make_unique<TransmitTimer>(20ms, 17ms, portable ? GridSource::Portable() : GridSource::System());
+}
+
+}  // namespace
 
 class TestTransmitTimer : public QObject {
   Q_OBJECT
 
 private slots:
+  void ticksUntilStopped_data() { AddSources(); }
+
   void ticksUntilStopped() {
-    TransmitTimer timer(20ms, 17ms);
+    QFETCH(bool, portable);
+    const auto made = MakeTimer(portable);
+    TransmitTimer& timer = *made;
     QSignalSpy ticks(&timer, &TransmitTimer::timeout);
     QVERIFY(!timer.isActive());
     const auto started = std::chrono::steady_clock::now();
@@ -33,8 +53,12 @@ private slots:
     QCOMPARE(ticks.count(), stopped);
   }
 
+  void restartsOneIntervalLater_data() { AddSources(); }
+
   void restartsOneIntervalLater() {
-    TransmitTimer timer(20ms, 17ms);
+    QFETCH(bool, portable);
+    const auto made = MakeTimer(portable);
+    TransmitTimer& timer = *made;
     QSignalSpy ticks(&timer, &TransmitTimer::timeout);
     timer.start();
     QVERIFY(ticks.wait());
@@ -50,8 +74,12 @@ private slots:
 
   // A thread busy across several periods gets one tick, not a burst of them,
   // and the tick after it keeps the minimum spacing.
+  void aBusyThreadGetsOneTickThenTheSpacing_data() { AddSources(); }
+
   void aBusyThreadGetsOneTickThenTheSpacing() {
-    TransmitTimer timer(20ms, 17ms);
+    QFETCH(bool, portable);
+    const auto made = MakeTimer(portable);
+    TransmitTimer& timer = *made;
     std::vector<std::chrono::steady_clock::time_point> at;
     connect(&timer, &TransmitTimer::timeout, [&] { at.push_back(std::chrono::steady_clock::now()); });
     timer.start();
