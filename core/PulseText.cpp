@@ -27,10 +27,10 @@ std::string PulseText(int value) {
   // the readout has always shown.
   const float product = static_cast<float>(value) * US_PER_STEP;
   const std::int64_t micros = RoundHalfEven(static_cast<double>(product));
-  if (micros < 0) {
-    return "-" + std::to_string(-micros);
-  }
-  return " " + std::to_string(micros);
+  // The sign place first, then the digits.
+  std::string text(1, micros < 0 ? '-' : ' ');
+  text += std::to_string(micros < 0 ? -micros : micros);
+  return text;
 }
 
 }  // namespace quintrel

@@ -10,15 +10,27 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace quintrel {
 
 namespace {
 
+// The board never answers, so the port is opened for writing only where
+// the system allows that; Windows' serial driver (and Wine's) refuse a
+// write-only open.
+#ifdef Q_OS_WIN
+constexpr QIODevice::OpenMode OPEN_MODE = QIODevice::ReadWrite;
+#else
+constexpr QIODevice::OpenMode OPEN_MODE = QIODevice::WriteOnly;
+#endif
+
+#ifdef Q_OS_UNIX
 QString OwnerGroup(const QString& devicePath) {
   struct stat info {};
   if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {
@@ -31,6 +43,8 @@ QString OwnerGroup(const QString& devicePath) {
 bool AccessDenied(const QString& devicePath) {
   return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }
+
+#endif
 
 }  // namespace
 
@@ -83,13 +97,14 @@ void DeviceSerialPort::open() {
   }
   port_.setPortName(path);
   failed_ = false;
-  // Write-only: the board never answers.
-  if (port_.open(QIODevice::WriteOnly)) {
+  if (port_.open(OPEN_MODE)) {
+#ifdef Q_OS_UNIX
     // Tools that hold a port with flock() are honoured, and see it held.
     if (!TryFlock(int(port_.handle()))) {
       close();
       throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
     }
+#endif
     openedPath_ = path;
     return;
   }
@@ -97,10 +112,13 @@ void DeviceSerialPort::open() {
   const QString reason = port_.errorString();
   port_.clearError();
   if (error == QSerialPort::PermissionError) {
+#ifdef Q_OS_UNIX
     if (AccessDenied(path)) {
       throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, OwnerGroup(path));
     }
+#endif
     // Readable and writable, yet refused: another program holds the port.
+    // On Windows "access denied" means just that.
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
   }
   throw SerialPortError(SerialPortError::Cause::Other, path, reason);
@@ -120,6 +138,7 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
   if (!port_.isOpen()) {
     return;
   }
+#ifdef Q_OS_UNIX
   if (port_.bytesToWrite() == 0) {
     // Straight to the system while nothing waits in the port's queue: the
     // bytes leave within the tick, and the event loop is not woken twice
@@ -134,6 +153,7 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
     }
     bytes = bytes.sliced(std::max<ssize_t>(written, 0));
   }
+#endif
   // A full line: the rest waits in the port's queue, in order.
   port_.write(bytes.data(), bytes.size());
 }

@@ -13,6 +13,7 @@
 
 namespace quintrel {
 
+#ifdef Q_OS_UNIX
 namespace {
 
 // Where serial tools keep their locks, and the two names in use for one
@@ -54,16 +55,10 @@ long HolderIn(const QString& lockFile) {
   return pid > 0 ? pid : 0;
 }
 
-bool Alive(long pid) {
-#ifdef Q_OS_UNIX
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-#else
-  Q_UNUSED(pid);
-  return false;
-#endif
-}
+bool Alive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
 }  // namespace
+#endif
 
 long LiveLockHolder(const QString& devicePath) {
 #ifdef Q_OS_UNIX

@@ -12,6 +12,8 @@ namespace quintrel {
 // whose program is gone is stale and counts for nothing.
 long LiveLockHolder(const QString& devicePath);
 
+// Windows has neither: there a port is held by its open alone.
+
 // Takes an exclusive flock() on an open descriptor of the device without
 // waiting; false when another open of the device holds one.
 bool TryFlock(int descriptor);
