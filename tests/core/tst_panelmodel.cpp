@@ -226,7 +226,9 @@ private slots:
       int whole = product / 64;
       const int rest = product % 64;
       if (rest > 32 || (rest == 32 && whole % 2 == 1)) ++whole;
-      return " " + std::to_string(whole);
+      std::string text(1, ' ');
+      text += std::to_string(whole);
+      return text;
     };
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> action(0, 9);

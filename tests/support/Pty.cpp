@@ -4,6 +4,11 @@
 
 #include <unistd.h>
 
+Pty::Pty() = default;
+const QString& Pty::slavePath() const { return terminal_.slavePath(); }
+int Pty::slaveFd() const { return terminal_.slaveFd(); }
+void Pty::closeMaster() { terminal_.closeMaster(); }
+
 QByteArray Pty::readAvailable() {
   char buffer[4096];
   while (terminal_.masterFd() >= 0) {

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <memory>
 
+#ifdef Q_OS_UNIX
 #include <termios.h>
+#endif
 
 using namespace quintrel;
 
@@ -65,6 +67,11 @@ struct Window {
     PortTable table;
     for (int n = 0; n < PORT_COUNT; ++n) {
       if (behind[n] == Behind::Missing) {
+        table[n] = {QStringLiteral("/dev/quintrel-missing-%1").arg(n + 1), {}};
+        continue;
+      }
+      if constexpr (!Pty::available()) {
+        // Tests that need a far end skip here; the rest see a missing port.
         table[n] = {QStringLiteral("/dev/quintrel-missing-%1").arg(n + 1), {}};
         continue;
       }
@@ -171,6 +178,7 @@ private slots:
   }
 
   void probeSetsThePortItems() {
+    REQUIRE_PTY();
     QFETCH(Behind4, behind);
     QFETCH(QList<bool>, enabled);
     QFETCH(int, checked);
@@ -186,6 +194,7 @@ private slots:
   }
 
   void clickingAPortItemMovesTheMark() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
@@ -356,6 +365,7 @@ private slots:
   }
 
   void connectByKeyboardSendsFrames() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     QScrollBar* bar = w.slider(7);
@@ -382,6 +392,7 @@ private slots:
   }
 
   void failedConnectShowsOneWarningAndChangesNothing() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     w.holders[0] = std::make_unique<PortHolder>(w.ptys[0]->slavePath());
@@ -403,6 +414,7 @@ private slots:
   }
 
   void lostLineShowsOneWarning() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     w.action("mnuPortConnect")->trigger();
@@ -423,6 +435,7 @@ private slots:
   }
 
   void exitWhileConnected() {
+    REQUIRE_PTY();
     QFETCH(bool, byKeyboard);
     Window w;
     QVERIFY(w.showAndActivate());
@@ -637,6 +650,7 @@ private slots:
   // Connecting and disconnecting change only the title, so the window also
   // tells assistive technologies that its name changed, and alerts them.
   void connectingIsAnnounced() {
+    REQUIRE_PTY();
     static QList<QPair<QObject*, QAccessible::Event>> events;
     QAccessible::installUpdateHandler([](QAccessibleEvent* event) { events.append({event->object(), event->type()}); });
     const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
@@ -707,6 +721,7 @@ private slots:
   }
 
   void portItemShowsItsDeviceFromTheKeyboard() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
@@ -722,6 +737,7 @@ private slots:
   // A screen reader finds the same in the item's description, for a port
   // with a device and for one the probe disabled.
   void portItemsDescribeTheirDevice() {
+    REQUIRE_PTY();
     Window w(Behind4{Behind::Free, Behind::Held, Behind::Missing, Behind::Free});
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(w.get<QMenu>("mnuPort"));
     QAccessibleInterface* com1 = menu->child(0);
@@ -815,6 +831,8 @@ private slots:
   }
 
   void connectAppliesTheLineSettings() {
+    REQUIRE_PTY();
+#ifdef Q_OS_UNIX
     Window w;
     QVERIFY(w.showAndActivate());
     QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C));
@@ -826,6 +844,7 @@ private slots:
     QCOMPARE(::cfgetospeed(&line), speed_t(B38400));
     QCOMPARE(::cfgetispeed(&line), speed_t(B38400));
     QVERIFY(!(line.c_cflag & CSTOPB));
+#endif
   }
 
   // Where the thumb is drawn, found in the picture: the rows that change
@@ -870,6 +889,7 @@ private slots:
   // Outputs switched other than by a click: by an assistive technology's
   // toggle action, or from code. Each reaches ctrlBits and the next frame.
   void togglesSwitchedWithoutAClickReachTheFrame() {
+    REQUIRE_PTY();
     Window w;
     QVERIFY(w.showAndActivate());
     w.action("mnuPortConnect")->trigger();

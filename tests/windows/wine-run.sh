@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# wine-run.sh DLL_DIRS -- PROGRAM.exe [ARGS...]
+#
+# Runs a Windows test program under Wine in a fresh prefix of its own, with
+# the Qt and MinGW DLLs from DLL_DIRS (colon-separated) on its path, headless
+# and where no serial device of this machine exists.
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+dll_dirs=$1
+shift
+[ "${1:-}" = -- ] && shift
+
+to_windows() { echo "Z:${1//\//\\}"; }
+
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/prefix
+stop() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap stop EXIT
+
+winepath=
+IFS=: read -r -a dirs <<< "$dll_dirs"
+for dir in "${dirs[@]}"; do
+  winepath+="${winepath:+;}$(to_windows "$dir")"
+done
+export WINEPATH=$winepath
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# What a Windows program writes to a pipe does not come through Wine, so
+# the test log goes to a file, shown when the program ends.
+log=$scratch/test-log.txt
+program=$1
+shift
+wine=/usr/lib/wine/wine64
+# Wine hands no QT_* variable on to a program; the prefix's own environment
+# does. Qt for Windows ships no fonts: the offscreen platform takes these.
+settings=("QT_QPA_FONTDIR=$(to_windows /usr/share/fonts/truetype/dejavu)")
+while IFS= read -r setting; do
+  settings+=("$setting")
+done < <(env | grep '^QT_' || true)
+status=0
+"$here/private-dev.sh" -- bash -c '
+  wine=$1 program=$2 log=$3 count=$4
+  shift 4
+  "$wine" wineboot --init >/dev/null 2>&1 || exit 1
+  for setting in "${@:1:count}"; do
+    "$wine" reg add "HKCU\Environment" /v "${setting%%=*}" /d "${setting#*=}" /f >/dev/null 2>&1 || exit 1
+  done
+  shift "$count"
+  exec "$wine" "$program" "$@" -o "$log,txt"' \
+  boot "$wine" "$program" "$(to_windows "$log")" "${#settings[@]}" "${settings[@]}" "$@" || status=$?
+cat "$log" 2>/dev/null || echo "$program left no test log"
+exit $status
