@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The Windows release's own quintrel.exe under Wine on Xvfb, driven from the
+keyboard with COM1 on a pseudo-terminal whose master this script reads.
+
+    zip_end_to_end.py ZIP [--seconds N] [--json FILE]
+
+Checks what a user of the zip sees and what the board gets: the window
+"Quintrel ", nothing on the line before Connect, Alt+P then C connects and the
+title says so, whole frames 00 9A x8 at 50 per second, the far end going away
+gives "Quintrel " again and one "Quintrel Demo" warning, and File > Exit ends
+the program. With --seconds it also measures the cadence for that long.
+"""
+
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+import zipfile
+
+HERE = os.path.dirname(os.path.realpath(__file__))
+WINE = "/usr/lib/wine/wine64"
+FRAME = bytes([0x00] + [0x9A] * 8)
+PERIOD = 0.020
+TITLE = "Quintrel "
+CONNECTED = "Quintrel [Connected]"
+BOX_TITLE = "Quintrel Demo"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure(f"timed out after {timeout} s waiting for {what}")
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        ready, _, _ = select.select([read_end], [], [], 30)
+        if ready:
+            number = os.read(read_end, 32)
+        os.close(read_end)
+        check(number.strip(), "Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def xdotool(self, *args):
+        done = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                              capture_output=True, text=True)
+        return done.stdout.rstrip("\n") if done.returncode == 0 else ""
+
+    def windows_named(self, title):
+        return self.xdotool("search", "--name", "^" + re.escape(title) + "$").split()
+
+    def title_of(self, window):
+        return self.xdotool("getwindowname", window)
+
+    def keys(self, window, *keys):
+        for key in keys:
+            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.3)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Line:
+    """The board's end of COM1: the master of a pseudo-terminal, read as
+    bytes arrive and stamped with their arrival time."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.slave_path = os.ttyname(self.slave)
+        os.set_blocking(self.master, False)
+
+    def read_for(self, seconds):
+        """(time, bytes) for every read within the next seconds."""
+        chunks = []
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return chunks
+            ready, _, _ = select.select([self.master], [], [], left)
+            if ready:
+                try:
+                    data = os.read(self.master, 4096)
+                except BlockingIOError:
+                    continue
+                chunks.append((time.monotonic(), data))
+
+    def hang_up(self):
+        os.close(self.master)
+        self.master = -1
+
+    def close(self):
+        if self.master >= 0:
+            os.close(self.master)
+        os.close(self.slave)
+
+
+def process_cpu_seconds(pids):
+    ticks = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            ticks += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            pass
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def wine_pids(prefix, only_panel=False):
+    """The processes of this run's Wine (they carry its prefix), or only the
+    panel's own."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if f"WINEPREFIX={prefix}".encode() not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                if only_panel and b"quintrel.exe" not in cmdline.read():
+                    continue
+            pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def cadence(chunks, cpu_seconds, wine_cpu_seconds):
+    """Figures of frames as the line saw them; a read holding more than one
+    frame counts each at the read's time."""
+    times = []
+    for at, data in chunks:
+        times += [at] * (len(data) // len(FRAME))
+    periods = [b - a for a, b in zip(times, times[1:])]
+    check(len(periods) >= 10, f"only {len(times)} frames to measure")
+    span = times[-1] - times[0]
+    mean = span / len(periods)
+    jitter = sorted(abs(p - PERIOD) * 1000 for p in periods)
+    missing = sum(max(0, round(p / PERIOD) - 1) for p in periods)
+    return {
+        "frames": len(times),
+        "frames_per_second": round(len(periods) / span, 3),
+        "mean_period_ms": round(mean * 1000, 4),
+        "mean_period_error_percent": round(abs(mean - PERIOD) / PERIOD * 100, 4),
+        "jitter_p50_ms": round(jitter[len(jitter) // 2], 3),
+        "jitter_p99_ms": round(jitter[min(len(jitter) - 1, int(len(jitter) * 0.99))], 3),
+        "jitter_max_ms": round(jitter[-1], 3),
+        "frames_missing": missing,
+        "cpu_per_frame_us": round(cpu_seconds / len(times) * 1e6, 1),
+        "wine_cpu_per_frame_us": round(wine_cpu_seconds / len(times) * 1e6, 1),
+    }
+
+
+def run(zip_path, seconds):
+    scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
+    display = line = panel = None
+    prefix = os.path.join(scratch, "prefix")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    try:
+        with zipfile.ZipFile(zip_path) as archive:
+            archive.extractall(scratch)
+        folder = os.path.join(scratch, os.path.splitext(os.path.basename(zip_path))[0])
+        check(os.path.isfile(os.path.join(folder, "quintrel.exe")), "the zip holds no quintrel.exe")
+
+        display = Display()
+        env["DISPLAY"] = display.name
+        line = Line()
+        # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
+        # pseudo-terminal and no other serial device exists.
+        panel = subprocess.Popen(
+            [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
+             f'"{WINE}" wineboot --init >/dev/null 2>&1 && exec "{WINE}" quintrel.exe'],
+            cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+
+        windows = wait_for(lambda: display.windows_named(TITLE), 120, f'the window "{TITLE}"')
+        check(len(windows) == 1, f'{len(windows)} windows titled "{TITLE}"')
+        window = windows[0]
+        check(line.read_for(1.0) == [], "bytes on the line before Connect")
+
+        display.keys(window, "alt+p", "c")
+        wait_for(lambda: display.title_of(window) == CONNECTED, 30, f'the title "{CONNECTED}"')
+
+        # What came while the title was being read waits in the pty as one
+        # lump: it counts for the bytes, not for the timing.
+        backlog = line.read_for(0.1)
+        panel_pids, all_pids = wine_pids(prefix, only_panel=True), wine_pids(prefix)
+        cpu_before = process_cpu_seconds(panel_pids), process_cpu_seconds(all_pids)
+        chunks = line.read_for(max(seconds, 3.0))
+        cpu = process_cpu_seconds(panel_pids) - cpu_before[0]
+        wine_cpu = process_cpu_seconds(all_pids) - cpu_before[1]
+        received = b"".join(data for _, data in backlog + chunks)
+        check(len(received) >= len(FRAME) * 100, f"{len(received)} bytes in 3 s")
+        # Whole frames only; a read that was cut short ends its burst early.
+        frames, rest = divmod(len(received), len(FRAME))
+        check(rest == 0 and received == FRAME * frames, "the line carried something other than whole frames")
+        for _, data in chunks:
+            check(len(data) % len(FRAME) == 0, f"a burst of {len(data)} bytes")
+        figures = cadence(chunks, cpu, wine_cpu)
+        if os.environ.get("QUINTREL_E2E_DUMP"):
+            with open(os.environ["QUINTREL_E2E_DUMP"], "w") as dump:
+                for at, data in chunks:
+                    dump.write(f"{at:.6f} {len(data)}\n")
+        check(48.5 <= figures["frames_per_second"] <= 51.5, f'{figures["frames_per_second"]} frames per second')
+
+        line.hang_up()
+        boxes = wait_for(lambda: display.windows_named(BOX_TITLE), 30, f'a warning "{BOX_TITLE}"')
+        wait_for(lambda: display.title_of(window) == TITLE, 30,
+                 f'the title "{TITLE}" again (it is "{display.title_of(window)}")')
+        time.sleep(1.0)
+        boxes = display.windows_named(BOX_TITLE)
+        check(len(boxes) == 1, f'{len(boxes)} warnings titled "{BOX_TITLE}"')
+        display.keys(boxes[0], "Return")
+        wait_for(lambda: not display.windows_named(BOX_TITLE), 30, "the warning to close")
+
+        display.keys(window, "alt+f", "x")
+        try:
+            code = panel.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("File > Exit did not end the program")
+        check(code == 0, f"the program ended with {code}")
+        panel = None
+        return figures
+    finally:
+        if panel is not None:
+            os.killpg(panel.pid, signal.SIGKILL)
+            panel.wait()
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
+        if line is not None:
+            line.close()
+        if display is not None:
+            display.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("zip")
+    parser.add_argument("--seconds", type=float, default=3.0)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    try:
+        figures = run(args.zip, args.seconds)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    for key, value in figures.items():
+        print(f"{key}: {value}")
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump(figures, out, indent=2)
+    print("PASS: the Windows panel under Wine")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
