@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the panel and the tests need, and
-# nothing when they are all present already.
+# nothing when they are all present already. "windows" adds what the Windows
+# cross-build needs, "wine-tests" what running its tests under Wine needs.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,14 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils appstream
 )
-packages+=("$@")
+# Extra sets by name, or single packages.
+for wanted in "$@"; do
+  case "$wanted" in
+    windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
+    wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
+    *) packages+=("$wanted") ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -172,7 +172,9 @@ def cadence(chunks, cpu_seconds, wine_cpu_seconds):
     span = times[-1] - times[0]
     mean = span / len(periods)
     jitter = sorted(abs(p - PERIOD) * 1000 for p in periods)
-    missing = sum(max(0, round(p / PERIOD) - 1) for p in periods)
+    # Slots of the 20 ms grid the span covers, less the frames that came: a
+    # read that was late and took two frames does not count as a hole.
+    missing = max(0, round(span / PERIOD) + 1 - len(times))
     return {
         "frames": len(times),
         "frames_per_second": round(len(periods) / span, 3),
