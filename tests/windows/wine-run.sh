@@ -15,7 +15,7 @@ to_windows() { echo "Z:${1//\//\\}"; }
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix
 stop() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap stop EXIT
