@@ -4,7 +4,8 @@
 # Runs COMMAND in a private mount namespace whose /dev holds only the few
 # nodes a program needs and none of this machine's serial devices, so that
 # Wine's COM1..COM4 (/dev/ttyS0..3) can never reach a real UART. With
-# --com1, /dev/ttyS0 there is the given pseudo-terminal.
+# --com1, /dev/ttyS0 there is the given pseudo-terminal. Wine's servers
+# there are its own: no other run's Wine can be joined.
 set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
@@ -32,6 +33,12 @@ if [ "${1:-}" = --inside ]; then
   fi
   umount -l "$old"
   rmdir "$old"
+  # Wine finds a prefix's wineserver by the prefix folder's inode under
+  # /tmp/.wine-UID; a folder made after another was removed may get its
+  # inode and join that run's server. Each run gets its own.
+  wine_dir=/tmp/.wine-$(id -u)
+  mkdir -p "$wine_dir"
+  mount -t tmpfs -o mode=700 quintrel-wine "$wine_dir"
   exec "$@"
 fi
 

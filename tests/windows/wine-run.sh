@@ -14,8 +14,16 @@ to_windows() { echo "Z:${1//\//\\}"; }
 
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix
+# This run's Wine, wineserver and services included: its server cannot be
+# reached from outside its namespace, so its processes are found by prefix.
 stop() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    if tr '\0' '\n' < "$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      pid=${environ#/proc/}
+      kill -KILL "${pid%/environ}" 2>/dev/null || true
+    fi
+  done
   rm -rf "$scratch"
 }
 trap stop EXIT

@@ -191,7 +191,7 @@ def cadence(chunks, cpu_seconds, wine_cpu_seconds):
 
 def run(zip_path, seconds):
     scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
-    display = line = panel = None
+    display = line = panel = wine_log = None
     prefix = os.path.join(scratch, "prefix")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     try:
@@ -202,16 +202,20 @@ def run(zip_path, seconds):
 
         display = Display()
         env["DISPLAY"] = display.name
+        wine_log = open(os.path.join(scratch, "wine.log"), "w+")
         line = Line()
         # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
         # pseudo-terminal and no other serial device exists.
         panel = subprocess.Popen(
             [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
-             f'"{WINE}" wineboot --init >/dev/null 2>&1 && exec "{WINE}" quintrel.exe'],
-            cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+             f'"{WINE}" wineboot --init && exec "{WINE}" quintrel.exe'],
+            cwd=folder, env=env, stdout=wine_log, stderr=subprocess.STDOUT, start_new_session=True)
 
-        windows = wait_for(lambda: display.windows_named(TITLE), 120, f'the window "{TITLE}"')
+        def window_shown():
+            check(panel.poll() is None, f"Wine ended with {panel.returncode} before the window came")
+            return display.windows_named(TITLE)
+
+        windows = wait_for(window_shown, 120, f'the window "{TITLE}"')
         check(len(windows) == 1, f'{len(windows)} windows titled "{TITLE}"')
         window = windows[0]
         check(line.read_for(1.0) == [], "bytes on the line before Connect")
@@ -259,11 +263,31 @@ def run(zip_path, seconds):
         check(code == 0, f"the program ended with {code}")
         panel = None
         return figures
+    except Failure:
+        if display is not None:
+            names = [display.title_of(w) for w in display.xdotool("search", "--name", ".").split()]
+            print("windows on the display:", [n for n in names if n], file=sys.stderr)
+        if wine_log is not None:
+            wine_log.seek(0)
+            print("Wine said:", wine_log.read()[-4000:], file=sys.stderr)
+            print(subprocess.run(["ps", "-o", "pid,stat,etime,time,args", "-p",
+                                  ",".join(map(str, wine_pids(prefix))) or "1"],
+                                 capture_output=True, text=True).stdout, file=sys.stderr)
+        raise
     finally:
         if panel is not None:
-            os.killpg(panel.pid, signal.SIGKILL)
+            try:
+                os.killpg(panel.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             panel.wait()
-        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
+        # This run's Wine, wineserver and services included: its server
+        # cannot be reached from outside its namespace.
+        for pid in wine_pids(prefix):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         if line is not None:
             line.close()
         if display is not None:
