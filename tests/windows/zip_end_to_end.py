@@ -33,6 +33,8 @@ PERIOD = 0.020
 TITLE = "Quintrel "
 CONNECTED = "Quintrel [Connected]"
 BOX_TITLE = "Quintrel Demo"
+WINE_STARTS = 3
+WINE_START_SECONDS = 60
 
 
 class Failure(Exception):
@@ -83,8 +85,15 @@ class Display:
         return self.xdotool("getwindowname", window)
 
     def keys(self, window, *keys):
+        """Types keys into window, as a user who looked that it has the focus."""
         for key in keys:
-            self.xdotool("windowfocus", "--sync", window)
+            def focused():
+                if self.xdotool("getwindowfocus") != window:
+                    self.xdotool("windowfocus", window)
+                    return False
+                return True
+
+            wait_for(focused, 30, f"the keyboard focus on window {window}")
             self.xdotool("key", "--clearmodifiers", key)
             time.sleep(0.3)
 
@@ -189,11 +198,21 @@ def cadence(chunks, cpu_seconds, wine_cpu_seconds):
     }
 
 
+def kill_wine(prefix):
+    """This run's Wine, wineserver and services included: its server cannot
+    be reached from outside its namespace, so its processes go by prefix."""
+    for pid in wine_pids(prefix):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def run(zip_path, seconds):
     scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
     display = line = panel = wine_log = None
-    prefix = os.path.join(scratch, "prefix")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    prefixes = []
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     try:
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(scratch)
@@ -204,18 +223,39 @@ def run(zip_path, seconds):
         env["DISPLAY"] = display.name
         wine_log = open(os.path.join(scratch, "wine.log"), "w+")
         line = Line()
-        # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
-        # pseudo-terminal and no other serial device exists.
-        panel = subprocess.Popen(
-            [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
-             f'"{WINE}" wineboot --init && exec "{WINE}" quintrel.exe'],
-            cwd=folder, env=env, stdout=wine_log, stderr=subprocess.STDOUT, start_new_session=True)
 
-        def window_shown():
-            check(panel.poll() is None, f"Wine ended with {panel.returncode} before the window came")
-            return display.windows_named(TITLE)
+        # On a busy machine a fresh prefix now and then never gets its
+        # services going, and nothing starts in it. Only Wine's start is
+        # tried again, in a new prefix; nothing the panel does is.
+        for attempt in range(1, WINE_STARTS + 1):
+            prefix = os.path.join(scratch, f"prefix-{attempt}")
+            prefixes.append(prefix)
+            env["WINEPREFIX"] = prefix
+            # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
+            # pseudo-terminal and no other serial device exists.
+            panel = subprocess.Popen(
+                [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
+                 f'"{WINE}" wineboot --init && exec "{WINE}" quintrel.exe'],
+                cwd=folder, env=env, stdout=wine_log, stderr=subprocess.STDOUT, start_new_session=True)
 
-        windows = wait_for(window_shown, 120, f'the window "{TITLE}"')
+            def window_shown():
+                check(panel.poll() is None, f"Wine ended with {panel.returncode} before the window came")
+                return display.windows_named(TITLE)
+
+            try:
+                windows = wait_for(window_shown, WINE_START_SECONDS, f'the window "{TITLE}"')
+                break
+            except Failure:
+                if attempt == WINE_STARTS:
+                    raise
+                print(f"Wine did not start within {WINE_START_SECONDS} s; once more in a new prefix",
+                      file=sys.stderr)
+                try:
+                    os.killpg(panel.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                panel.wait()
+                kill_wine(prefix)
         check(len(windows) == 1, f'{len(windows)} windows titled "{TITLE}"')
         window = windows[0]
         check(line.read_for(1.0) == [], "bytes on the line before Connect")
@@ -271,7 +311,7 @@ def run(zip_path, seconds):
             wine_log.seek(0)
             print("Wine said:", wine_log.read()[-4000:], file=sys.stderr)
             print(subprocess.run(["ps", "-o", "pid,stat,etime,time,args", "-p",
-                                  ",".join(map(str, wine_pids(prefix))) or "1"],
+                                  ",".join(map(str, wine_pids(env.get("WINEPREFIX", "")))) or "1"],
                                  capture_output=True, text=True).stdout, file=sys.stderr)
         raise
     finally:
@@ -281,13 +321,8 @@ def run(zip_path, seconds):
             except ProcessLookupError:
                 pass
             panel.wait()
-        # This run's Wine, wineserver and services included: its server
-        # cannot be reached from outside its namespace.
-        for pid in wine_pids(prefix):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        for prefix in prefixes:
+            kill_wine(prefix)
         if line is not None:
             line.close()
         if display is not None:
