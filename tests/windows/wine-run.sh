@@ -19,7 +19,7 @@ export WINEPREFIX=$scratch/prefix
 stop() {
   local environ pid
   for environ in /proc/[0-9]*/environ; do
-    if tr '\0' '\n' < "$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    if { tr '\0' '\n' < "$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       pid=${environ#/proc/}
       kill -KILL "${pid%/environ}" 2>/dev/null || true
     fi
@@ -53,14 +53,19 @@ while IFS= read -r setting; do
 done < <(env | grep '^QT_' || true)
 status=0
 "$here/private-dev.sh" -- bash -c '
-  wine=$1 program=$2 log=$3 count=$4
-  shift 4
-  "$wine" wineboot --init >/dev/null 2>&1 || exit 1
+  wine=$1 program=$2 log=$3 setup_log=$4 count=$5
+  shift 5
+  "$wine" wineboot --init >>"$setup_log" 2>&1 || { echo "wineboot failed: $?"; exit 1; }
   for setting in "${@:1:count}"; do
-    "$wine" reg add "HKCU\Environment" /v "${setting%%=*}" /d "${setting#*=}" /f >/dev/null 2>&1 || exit 1
+    "$wine" reg add "HKCU\Environment" /v "${setting%%=*}" /d "${setting#*=}" /f >>"$setup_log" 2>&1 ||
+      { echo "setting ${setting%%=*} failed: $?"; exit 1; }
   done
   shift "$count"
   exec "$wine" "$program" "$@" -o "$log,txt"' \
-  boot "$wine" "$program" "$(to_windows "$log")" "${#settings[@]}" "${settings[@]}" "$@" || status=$?
-cat "$log" 2>/dev/null || echo "$program left no test log"
+  boot "$wine" "$program" "$(to_windows "$log")" "$scratch/setup.log" "${#settings[@]}" "${settings[@]}" "$@" ||
+  status=$?
+if ! cat "$log" 2>/dev/null; then
+  echo "$program left no test log; Wine's set-up said:"
+  cat "$scratch/setup.log" 2>/dev/null
+fi
 exit $status
