@@ -33,6 +33,12 @@ PERIOD = 0.020
 TITLE = "Quintrel "
 CONNECTED = "Quintrel [Connected]"
 BOX_TITLE = "Quintrel Demo"
+WINESERVER = "/usr/lib/wine/wineserver"
+# Wine gives a service 10 s to report in and then starts it again; on a busy
+# machine that can go on for good, and no window comes. The panel then starts
+# on a server of its own, whose services read the longer wait.
+PATIENT_SERVICES = (f'"{WINE}" reg add "HKLM\\System\\CurrentControlSet\\Control" '
+                    f'/v ServicesPipeTimeout /t REG_DWORD /d 300000 /f >/dev/null')
 WINE_STARTS = 3
 WINE_START_SECONDS = 60
 
@@ -219,23 +225,24 @@ def run(zip_path, seconds):
         folder = os.path.join(scratch, os.path.splitext(os.path.basename(zip_path))[0])
         check(os.path.isfile(os.path.join(folder, "quintrel.exe")), "the zip holds no quintrel.exe")
 
-        display = Display()
-        env["DISPLAY"] = display.name
         wine_log = open(os.path.join(scratch, "wine.log"), "w+")
         line = Line()
 
-        # On a busy machine a fresh prefix now and then never gets its
-        # services going, and nothing starts in it. Only Wine's start is
-        # tried again, in a new prefix; nothing the panel does is.
+        # On a busy machine a fresh Wine now and then never puts a window on
+        # its display. Only Wine's start is tried again, in a new prefix on
+        # a new display; nothing the panel does is.
         for attempt in range(1, WINE_STARTS + 1):
             prefix = os.path.join(scratch, f"prefix-{attempt}")
             prefixes.append(prefix)
             env["WINEPREFIX"] = prefix
+            display = Display()
+            env["DISPLAY"] = display.name
             # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
             # pseudo-terminal and no other serial device exists.
             panel = subprocess.Popen(
                 [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
-                 f'"{WINE}" wineboot --init && exec "{WINE}" quintrel.exe'],
+                 f'"{WINE}" wineboot --init && {PATIENT_SERVICES} && "{WINESERVER}" -w && '
+                 f'exec "{WINE}" quintrel.exe'],
                 cwd=folder, env=env, stdout=wine_log, stderr=subprocess.STDOUT, start_new_session=True)
 
             def window_shown():
@@ -256,6 +263,7 @@ def run(zip_path, seconds):
                     pass
                 panel.wait()
                 kill_wine(prefix)
+                display.close()
         check(len(windows) == 1, f'{len(windows)} windows titled "{TITLE}"')
         window = windows[0]
         check(line.read_for(1.0) == [], "bytes on the line before Connect")
@@ -264,8 +272,9 @@ def run(zip_path, seconds):
         wait_for(lambda: display.title_of(window) == CONNECTED, 30, f'the title "{CONNECTED}"')
 
         # What came while the title was being read waits in the pty as one
-        # lump: it counts for the bytes, not for the timing.
-        backlog = line.read_for(0.1)
+        # lump: it counts for the bytes, not for the timing. On a busy
+        # machine Wine may take a while to put the first write on the line.
+        backlog = wait_for(lambda: line.read_for(0.1), 30, "the first frame")
         panel_pids, all_pids = wine_pids(prefix, only_panel=True), wine_pids(prefix)
         cpu_before = process_cpu_seconds(panel_pids), process_cpu_seconds(all_pids)
         chunks = line.read_for(max(seconds, 3.0))
