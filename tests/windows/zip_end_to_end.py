@@ -243,7 +243,8 @@ def run(zip_path, seconds):
                 [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
                  f'"{WINE}" wineboot --init && {PATIENT_SERVICES} && "{WINESERVER}" -w && '
                  f'exec "{WINE}" quintrel.exe'],
-                cwd=folder, env=env, stdout=wine_log, stderr=subprocess.STDOUT, start_new_session=True)
+                cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=wine_log, stderr=subprocess.STDOUT,
+                start_new_session=True)
 
             def window_shown():
                 check(panel.poll() is None, f"Wine ended with {panel.returncode} before the window came")
