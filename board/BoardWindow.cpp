@@ -22,9 +22,6 @@ namespace {
 constexpr std::chrono::milliseconds WATCH_INTERVAL{10};
 constexpr std::chrono::seconds RATE_WINDOW{1};
 
-// The readouts' own conversion, as a number.
-int PulseMicros(int position) { return std::stoi(PulseText(position)); }
-
 QString Hex(const ControllerFrame& frame) {
   QStringList bytes;
   for (const std::uint8_t byte : frame) {
@@ -50,7 +47,7 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
     pulseText_[i]->setObjectName(QStringLiteral("pulse(%1)").arg(i));
     pulseBar_[i] = new QProgressBar(this);
     pulseBar_[i]->setOrientation(Qt::Vertical);
-    pulseBar_[i]->setRange(PulseMicros(SERVO_MIN), PulseMicros(SERVO_MAX));
+    pulseBar_[i]->setRange(PulseMicroseconds(SERVO_MIN), PulseMicroseconds(SERVO_MAX));
     pulseBar_[i]->setTextVisible(false);
     pulseBar_[i]->setMinimumHeight(140);
     pulseBar_[i]->setObjectName(QStringLiteral("bar(%1)").arg(i));
@@ -160,7 +157,7 @@ void BoardWindow::showFrame(const ControllerFrame& frame) {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     const int position = frame[1 + i];
     pulseText_[i]->setText(QString::fromStdString(PulseText(position)).trimmed());
-    pulseBar_[i]->setValue(std::clamp(PulseMicros(position), pulseBar_[i]->minimum(), pulseBar_[i]->maximum()));
+    pulseBar_[i]->setValue(std::clamp(PulseMicroseconds(position), pulseBar_[i]->minimum(), pulseBar_[i]->maximum()));
     lamps_[i]->setOn(frame[0] & (1u << i));
   }
   hex_->setText(QStringLiteral("Last frame: %1").arg(Hex(frame)));

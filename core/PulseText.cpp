@@ -22,11 +22,15 @@ std::int64_t RoundHalfEven(double x) {
 
 }  // namespace
 
-std::string PulseText(int value) {
+int PulseMicroseconds(int value) {
   // The product is kept in single precision on purpose: that is the value
   // the readout has always shown.
   const float product = static_cast<float>(value) * US_PER_STEP;
-  const std::int64_t micros = RoundHalfEven(static_cast<double>(product));
+  return static_cast<int>(RoundHalfEven(static_cast<double>(product)));
+}
+
+std::string PulseText(int value) {
+  const std::int64_t micros = PulseMicroseconds(value);
   // The sign place first, then the digits.
   std::string text(1, micros < 0 ? '-' : ' ');
   text += std::to_string(micros < 0 ? -micros : micros);

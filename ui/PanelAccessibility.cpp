@@ -17,8 +17,6 @@ namespace quintrel {
 
 namespace {
 
-int Microseconds(int position) { return QString::fromStdString(PulseText(position)).trimmed().toInt(); }
-
 class ServoSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
   explicit ServoSliderAccessible(ServoSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
@@ -30,19 +28,19 @@ public:
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) {
-      return QStringLiteral("%1 microseconds").arg(Microseconds(slider()->value()));
+      return QStringLiteral("%1 microseconds").arg(PulseMicroseconds(slider()->value()));
     }
     return QAccessibleWidget::text(t);
   }
 
-  QVariant currentValue() const override { return Microseconds(slider()->value()); }
+  QVariant currentValue() const override { return PulseMicroseconds(slider()->value()); }
   // To the nearest position the slider can take.
   void setCurrentValue(const QVariant& value) override {
     const int position = int(std::lround(value.toDouble() / double(US_PER_STEP)));
     slider()->setValue(std::clamp(position, SERVO_MIN, SERVO_MAX));
   }
-  QVariant maximumValue() const override { return Microseconds(SERVO_MAX); }
-  QVariant minimumValue() const override { return Microseconds(SERVO_MIN); }
+  QVariant maximumValue() const override { return PulseMicroseconds(SERVO_MAX); }
+  QVariant minimumValue() const override { return PulseMicroseconds(SERVO_MIN); }
   QVariant minimumStepSize() const override { return double(US_PER_STEP); }
 
 private:

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
+using quintrel::PulseMicroseconds;
 using quintrel::PulseText;
 
 namespace {
@@ -61,8 +63,44 @@ private slots:
     QCOMPARE(QString::fromStdString(PulseText(value)), text);
   }
 
+  // The width as a number: v * 625/64 microseconds, halves to the even neighbour.
+  void microseconds_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("micros");
+    QTest::newRow("range bottom, 996.09375") << 102 << 996;
+    QTest::newRow("rounds up, 1005.859375") << 103 << 1006;
+    QTest::newRow("center, 1503.90625") << 154 << 1504;
+    QTest::newRow("half to even, down: 1562.5") << 160 << 1562;
+    QTest::newRow("after the half, 1572.265625") << 161 << 1572;
+    QTest::newRow("range top, 2001.953125") << 205 << 2002;
+    QTest::newRow("half to even, up: 937.5") << 96 << 938;
+    QTest::newRow("half to even, down: 312.5") << 32 << 312;
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("minus half, -937.5") << -96 << -938;
+  }
+
+  void microseconds() {
+    QFETCH(int, value);
+    QFETCH(int, micros);
+    QCOMPARE(PulseMicroseconds(value), micros);
+  }
+
+  // The readout shows the same number the other views of a position use.
+  void textShowsTheMicroseconds() {
+    for (int v = std::numeric_limits<std::int16_t>::min(); v <= std::numeric_limits<std::int16_t>::max(); ++v) {
+      const std::string text = PulseText(v);
+      if (std::stoi(text) != PulseMicroseconds(v)) {
+        QFAIL(qPrintable(QStringLiteral("value %1 reads '%2' but is %3 microseconds")
+                             .arg(v)
+                             .arg(QString::fromStdString(text))
+                             .arg(PulseMicroseconds(v))));
+      }
+    }
+  }
+
   void everyByteMatchesExactArithmetic() {
     for (int v = 0; v <= 255; ++v) {
+      QCOMPARE(std::int64_t{PulseMicroseconds(v)}, ExactMicros(v));
       QCOMPARE(QString::fromStdString(PulseText(v)), Expected(ExactMicros(v)));
     }
   }
