@@ -6,7 +6,7 @@
 #include "LineRecorder.h"
 #include "MachineLoad.h"
 
-#include "board/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #include "core/ControllerFrame.h"
 #include "link/SerialPort.h"
 #include "ui/ServoSlider.h"

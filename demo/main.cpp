@@ -1,4 +1,4 @@
-#include "board/Demo.h"
+#include "demo/Demo.h"
 #include "link/PortTable.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #ifdef Q_OS_UNIX
-#include "board/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #endif
 
 // A pseudo-terminal pair for tests: the panel opens the slave by its path as

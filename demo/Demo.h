@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #include "link/PortTable.h"
 
 #include <QObject>

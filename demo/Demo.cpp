@@ -1,4 +1,4 @@
-#include "board/Demo.h"
+#include "demo/Demo.h"
 
 #include "board/BoardWindow.h"
 #include "ui/frmMain.h"

@@ -1,8 +1,8 @@
 #include "MenuKeys.h"
 
 #include "board/BoardWindow.h"
-#include "board/Demo.h"
 #include "board/Lamp.h"
+#include "demo/Demo.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
 

@@ -1,4 +1,4 @@
-#include "board/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <pty.h>
