@@ -1,5 +1,7 @@
 #include "FloorSender.h"
 
+#include "core/LineTiming.h"
+
 #include <cstdint>
 #include <ctime>
 #include <stdexcept>
@@ -9,7 +11,8 @@
 
 namespace {
 
-constexpr long PERIOD_NS = 20'000'000;
+constexpr long PERIOD_NS = std::chrono::nanoseconds(quintrel::TRANSMIT_INTERVAL).count();
+static_assert(PERIOD_NS < 1'000'000'000, "the period goes in the nanoseconds field alone");
 
 std::int64_t ThreadCpuNs() {
   timespec now{};
@@ -23,7 +26,10 @@ FloorSender::FloorSender() {
   termios raw{};
   ::tcgetattr(line_.slaveFd(), &raw);
   ::cfmakeraw(&raw);
-  ::cfsetspeed(&raw, B38400);
+  // The glibc cfsetspeed takes bits per second as well as the B codes.
+  if (::cfsetspeed(&raw, quintrel::LINE_BAUD) != 0) {
+    throw std::runtime_error("the line's baud is not one the terminal knows");
+  }
   ::tcsetattr(line_.slaveFd(), TCSANOW, &raw);
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
   if (timer_ < 0) {

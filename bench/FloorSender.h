@@ -7,8 +7,9 @@
 #include <thread>
 
 // The least any sender on this machine can do: a thread that blocks on a
-// 20 ms timerfd and writes nine bytes to its own pseudo-terminal. Run beside
-// the panel in the same process, so both meet the same machine load.
+// timerfd of the transmit interval and writes a frame to its own
+// pseudo-terminal. Run beside the panel in the same process, so both meet the
+// same machine load.
 class FloorSender {
 public:
   FloorSender();

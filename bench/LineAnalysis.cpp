@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr double PERIOD_MS = 20.0;
-constexpr qsizetype FRAME_BYTES = 9;
+constexpr double PERIOD_MS = std::chrono::duration<double, std::milli>(quintrel::TRANSMIT_INTERVAL).count();
+constexpr auto FRAME_BYTES = qsizetype(quintrel::FRAME_SIZE);
 
 }  // namespace
 

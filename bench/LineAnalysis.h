@@ -2,6 +2,8 @@
 
 #include "LineRecorder.h"
 
+#include "core/LineTiming.h"
+
 #include <chrono>
 #include <vector>
 
@@ -14,7 +16,7 @@ struct Burst {
 };
 
 std::vector<Burst> SplitBursts(const std::vector<LineRecorder::Read>& reads,
-                               std::chrono::microseconds idleGap = std::chrono::milliseconds(5));
+                               std::chrono::microseconds idleGap = quintrel::MIN_IDLE_GAP);
 
 struct Cadence {
   long frames = 0;
@@ -27,7 +29,7 @@ struct Cadence {
   double jitterMaxMs = 0;
   double driftMs = 0;
   double shortestPeriodMs = 0;
-  long framesMissing = 0;  // 20 ms slots with no frame
+  long framesMissing = 0;  // slots of the transmit grid with no frame
   double minIdleGapMs = 0;  // shortest quiet between two frames
 };
 

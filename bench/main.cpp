@@ -8,6 +8,7 @@
 
 #include "pty/PseudoTerminal.h"
 #include "core/ControllerFrame.h"
+#include "core/LineTiming.h"
 #include "link/SerialPort.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
@@ -196,7 +197,8 @@ Latency MeasureLatency(Rig& rig, int changes) {
   std::vector<double> samples;
   for (const Change& change : made) {
     const auto carried = std::find_if(bursts.begin(), bursts.end(), [&](const Burst& burst) {
-      return burst.start >= change.at && burst.bytes.size() == 9 && quint8(burst.bytes[1 + change.servo]) == change.value;
+      return burst.start >= change.at && burst.bytes.size() == qsizetype(FRAME_SIZE) &&
+             quint8(burst.bytes[1 + change.servo]) == change.value;
     });
     if (carried == bursts.end()) {
       ++latency.missed;
@@ -273,7 +275,7 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
   stall.peakRssBeforeKb = PeakRssKb();
   rig.recorder.pause();
   QTimer sampler;
-  sampler.setInterval(20ms);
+  sampler.setInterval(TRANSMIT_INTERVAL);  // once a tick
   QObject::connect(&sampler, &QTimer::timeout,
                    [&] { stall.pendingMax = std::max(stall.pendingMax, rig.window.serialPort().pendingBytes()); });
   sampler.start();
@@ -289,7 +291,7 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
   const std::vector<Burst> bursts = SplitBursts(rig.recorder.take());
   const QByteArray current = Bytes(rig.window.panel().state());
   for (const Burst& burst : bursts) {
-    if (burst.bytes.size() == 9) {
+    if (burst.bytes.size() == qsizetype(FRAME_SIZE)) {
       stall.firstWholeFrameCurrent = burst.bytes == current;
       break;
     }
@@ -358,7 +360,8 @@ void PrintCadence(const char* title, const Cadence& c) {
   std::printf("  frames per second           %10.2f\n", c.framesPerSecond);
   std::printf("  mean period                 %10.4f ms  (error %.4f %%)\n", c.meanPeriodMs, c.meanErrorPercent);
   std::printf("  jitter p50 / p99 / max      %10.3f / %.3f / %.3f ms\n", c.jitterP50Ms, c.jitterP99Ms, c.jitterMaxMs);
-  std::printf("  drift from the 20 ms grid   %10.3f ms\n", c.driftMs);
+  std::printf("  drift from the %2lld ms grid   %10.3f ms\n", static_cast<long long>(TRANSMIT_INTERVAL.count()),
+              c.driftMs);
   std::printf("  shortest period             %10.3f ms\n", c.shortestPeriodMs);
   std::printf("  frames not whole            %10ld of %ld\n", c.notWhole, c.frames);
   std::printf("  frames missing from the grid%10ld\n", c.framesMissing);

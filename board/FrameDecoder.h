@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ControllerFrame.h"
+#include "core/LineTiming.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,10 +17,8 @@ class FrameDecoder {
 public:
   using Clock = std::chrono::steady_clock;
 
-  // The line is idle for most of each 20 ms period; a frame takes 2.34 ms.
-  static constexpr std::chrono::microseconds DEFAULT_IDLE_GAP{5000};
-
-  explicit FrameDecoder(std::chrono::microseconds idleGap = DEFAULT_IDLE_GAP) : idleGap_(idleGap) {}
+  // The line is idle for most of each interval; a frame is short beside it.
+  explicit FrameDecoder(std::chrono::microseconds idleGap = MIN_IDLE_GAP) : idleGap_(idleGap) {}
 
   // Bytes that arrived at the given time; returns the frames this completes.
   std::vector<ControllerFrame> feed(std::span<const std::uint8_t> bytes, Clock::time_point at);

@@ -1,12 +1,32 @@
 #include "link/LineSettings.h"
 
+#include "core/LineTiming.h"
 #include "link/SerialPortError.h"
 
 #include <QStringList>
 
+#include <string_view>
+
 namespace quintrel {
 
 namespace {
+
+constexpr std::string_view Field(std::string_view text, int n) {
+  for (; n > 0; --n) text.remove_prefix(text.find(',') + 1);
+  return text.substr(0, text.find(','));
+}
+
+constexpr int Number(std::string_view digits) {
+  int number = 0;
+  for (const char digit : digits) number = number * 10 + (digit - '0');
+  return number;
+}
+
+// The settings text and the line's timing describe the same line.
+static_assert(Number(Field(LINE_SETTINGS, 0)) == LINE_BAUD);
+static_assert(1 + Number(Field(LINE_SETTINGS, 2)) + (Field(LINE_SETTINGS, 1) == "N" ? 0 : 1) +
+                  Number(Field(LINE_SETTINGS, 3)) ==
+              LINE_BITS_PER_BYTE);
 
 [[noreturn]] void Malformed(const QString& text, const QString& why) {
   throw SerialPortError(SerialPortError::Cause::BadSettings, {},

@@ -5,6 +5,10 @@
 
 namespace quintrel {
 
+// What start-up applies after the probe: the line of core/LineTiming.h as the
+// serial port service takes it.
+inline constexpr char LINE_SETTINGS[] = "38400,N,8,1";
+
 struct LineSettings {
   qint32 baudRate = 9600;
   QSerialPort::Parity parity = QSerialPort::NoParity;

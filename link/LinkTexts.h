@@ -12,6 +12,4 @@ inline const QString MESSAGE_TITLE = QStringLiteral("Quintrel Demo");
 inline const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.");
 inline const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
 
-inline const QString LINE_SETTINGS = QStringLiteral("38400,N,8,1");
-
 }  // namespace quintrel

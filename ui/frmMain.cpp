@@ -1,5 +1,6 @@
 #include "ui/frmMain.h"
 
+#include "link/LineSettings.h"
 #include "link/LinkTexts.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
@@ -265,7 +266,7 @@ void frmMain::wireEvents() {
 void frmMain::Initialize() {
   setTitle(TITLE_DISCONNECTED);
   link_.ScanPorts();
-  MSComm1->setSettings(LINE_SETTINGS);
+  MSComm1->setSettings(QLatin1String(LINE_SETTINGS));
   link_.SelectFirstAvailablePort();
   panel_.ResetAll();
   panel_.Store();

@@ -63,7 +63,7 @@ struct Rig {
   explicit Rig(std::array<Behind, PORT_COUNT> behind) : ports(MakeTable(behind)) {
     state.servoPos.fill(SERVO_CENTER);
     link.ScanPorts();
-    port.setSettings(LINE_SETTINGS);
+    port.setSettings(QStringLiteral("38400,N,8,1"));
     link.SelectFirstAvailablePort();
   }
 
