@@ -1,7 +1,6 @@
 #include "link/ControllerLink.h"
 
 #include "core/ControllerFrame.h"
-#include "link/LinkTexts.h"
 #include "link/SerialPortError.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ void ControllerLink::SelectFirstAvailablePort() {
 }
 
 void ControllerLink::ToggleConnection() {
-  if (view_.connectCaption() == CONNECT_CAPTION) {
+  if (!view_.isShownConnected()) {
     Connect();
   } else {
     Disconnect();
@@ -83,25 +82,25 @@ void ControllerLink::Connect() {
         details += QStringLiteral("\nCOM%1: %2").arg(n).arg(probeProblem_[n - 1]);
       }
     }
-    view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECT_FAILED, details);
+    view_.showConnectFailed(details);
     return;
   }
-  view_.setConnectCaption(DISCONNECT_CAPTION);
+  view_.showConnected(true);
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemEnabled(n, false);
   }
-  view_.setTitle(TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX);
+  view_.showConnectedInTitle(true);
   Timer1->start();
 }
 
 void ControllerLink::Disconnect() {
   Timer1->stop();
   port_.setPortOpen(false);
-  view_.setConnectCaption(CONNECT_CAPTION);
+  view_.showConnected(false);
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemEnabled(n, portAvailable_[n - 1]);
   }
-  view_.setTitle(TITLE_DISCONNECTED);
+  view_.showConnectedInTitle(false);
 }
 
 void ControllerLink::Tick() {
@@ -122,11 +121,11 @@ void ControllerLink::ClosePortIfOpen() {
 }
 
 void ControllerLink::OnLineFailed(const QString& reason) {
-  if (view_.connectCaption() == CONNECT_CAPTION) {
+  if (!view_.isShownConnected()) {
     return;  // already handled, or the port was closed in the meantime
   }
   Disconnect();
-  view_.showWarning(MESSAGE_TITLE, MESSAGE_CONNECTION_LOST, reason);
+  view_.showConnectionLost(reason);
 }
 
 }  // namespace quintrel

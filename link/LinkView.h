@@ -5,7 +5,7 @@
 namespace quintrel {
 
 // The parts of the window the controller link reads and writes. Ports are
-// numbered 1..4. The connect item's caption is the connection state.
+// numbered 1..4. The window forms the texts; the link says what they show.
 class LinkView {
 public:
   virtual ~LinkView() = default;
@@ -16,13 +16,16 @@ public:
   // Why a port item is disabled, for its tooltip and accessible description.
   virtual void setPortItemProblem(int port, const QString& problem) = 0;
 
-  virtual QString connectCaption() const = 0;
-  virtual void setConnectCaption(const QString& caption) = 0;
+  // The connect item names the action it offers, and that is the connection
+  // state: there is no other.
+  virtual bool isShownConnected() const = 0;
+  virtual void showConnected(bool connected) = 0;
+  // The window title follows the state.
+  virtual void showConnectedInTitle(bool connected) = 0;
 
-  virtual void setTitle(const QString& title) = 0;
-
-  // A modal warning with one OK button; returns once the user closed it.
-  virtual void showWarning(const QString& title, const QString& text, const QString& details) = 0;
+  // Modal warnings with one OK button; each returns once the user closed it.
+  virtual void showConnectFailed(const QString& details) = 0;
+  virtual void showConnectionLost(const QString& reason) = 0;
 };
 
 }  // namespace quintrel

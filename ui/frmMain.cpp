@@ -1,7 +1,6 @@
 #include "ui/frmMain.h"
 
 #include "link/LineSettings.h"
-#include "link/LinkTexts.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
 #include "ui/PanelAccessibility.h"
@@ -31,6 +30,16 @@ namespace {
 constexpr int SLIDER_SMALL_STEP = 1;
 constexpr int SLIDER_LARGE_STEP = 5;
 constexpr std::chrono::milliseconds PORT_TIP_DELAY{700};
+
+// The connect item's caption names the action it offers and is the
+// connection state; the title shows the state too.
+const QString CONNECT_CAPTION = QStringLiteral("&Connect");
+const QString DISCONNECT_CAPTION = QStringLiteral("&Disconnect");
+const QString TITLE_DISCONNECTED = QStringLiteral("Quintrel ");
+const QString TITLE_CONNECTED_SUFFIX = QStringLiteral("[Connected]");
+const QString MESSAGE_TITLE = QStringLiteral("Quintrel Demo");
+const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.");
+const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
 
 QString Indexed(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
@@ -309,9 +318,16 @@ void frmMain::setPortItemProblem(int port, const QString& problem) {
   mnuPortCom[port - 1]->setToolTip(problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem);
 }
 
-QString frmMain::connectCaption() const { return mnuPortConnect->text(); }
+// Only the exact "&Connect" offers to connect; any other caption disconnects.
+bool frmMain::isShownConnected() const { return mnuPortConnect->text() != CONNECT_CAPTION; }
 
-void frmMain::setConnectCaption(const QString& caption) { mnuPortConnect->setText(caption); }
+void frmMain::showConnected(bool connected) {
+  mnuPortConnect->setText(connected ? DISCONNECT_CAPTION : CONNECT_CAPTION);
+}
+
+void frmMain::showConnectedInTitle(bool connected) {
+  setTitle(connected ? TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX : TITLE_DISCONNECTED);
+}
 
 void frmMain::setTitle(const QString& title) {
   setWindowTitle(title);
@@ -353,8 +369,12 @@ void frmMain::showPortItemTip(QAction* item) {
   });
 }
 
-void frmMain::showWarning(const QString& title, const QString& text, const QString& details) {
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+void frmMain::showConnectFailed(const QString& details) { showWarning(MESSAGE_CONNECT_FAILED, details); }
+
+void frmMain::showConnectionLost(const QString& reason) { showWarning(MESSAGE_CONNECTION_LOST, reason); }
+
+void frmMain::showWarning(const QString& text, const QString& details) {
+  QMessageBox box(QMessageBox::Warning, MESSAGE_TITLE, text, QMessageBox::Ok, this);
   box.setInformativeText(details);
   box.exec();
 }

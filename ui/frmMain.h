@@ -59,10 +59,14 @@ private:
   void setPortItemEnabled(int port, bool enabled) override;
   void setPortItemChecked(int port, bool checked) override;
   void setPortItemProblem(int port, const QString& problem) override;
-  QString connectCaption() const override;
-  void setConnectCaption(const QString& caption) override;
-  void setTitle(const QString& title) override;
-  void showWarning(const QString& title, const QString& text, const QString& details) override;
+  bool isShownConnected() const override;
+  void showConnected(bool connected) override;
+  void showConnectedInTitle(bool connected) override;
+  void showConnectFailed(const QString& details) override;
+  void showConnectionLost(const QString& reason) override;
+
+  void setTitle(const QString& title);
+  void showWarning(const QString& text, const QString& details);
 
   const PortTable ports_;
   QWidget* client_ = nullptr;

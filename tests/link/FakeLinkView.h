@@ -3,17 +3,20 @@
 #include "link/LinkView.h"
 #include "link/PortTable.h"
 
-#include <QStringList>
+#include <QList>
+#include <QString>
 
 #include <array>
 
 // The port items, connect item, title and message box as the window lays
-// them out before start-up; warnings are recorded instead of shown.
+// them out before start-up, kept as what the link asked them to show;
+// warnings are recorded instead of shown.
 class FakeLinkView : public quintrel::LinkView {
 public:
-  struct Warning {
-    QString title;
-    QString text;
+  enum class Title { AsLaidOut, Disconnected, Connected };
+  enum class Warning { ConnectFailed, ConnectionLost };
+  struct Shown {
+    Warning warning;
     QString details;
   };
 
@@ -21,17 +24,16 @@ public:
   void setPortItemEnabled(int port, bool on) override { enabled[port - 1] = on; }
   void setPortItemChecked(int port, bool on) override { checked[port - 1] = on; }
   void setPortItemProblem(int port, const QString& text) override { problems[port - 1] = text; }
-  QString connectCaption() const override { return caption; }
-  void setConnectCaption(const QString& text) override { caption = text; }
-  void setTitle(const QString& text) override { title = text; }
-  void showWarning(const QString& boxTitle, const QString& text, const QString& details) override {
-    warnings.push_back({boxTitle, text, details});
-  }
+  bool isShownConnected() const override { return connected; }
+  void showConnected(bool on) override { connected = on; }
+  void showConnectedInTitle(bool on) override { title = on ? Title::Connected : Title::Disconnected; }
+  void showConnectFailed(const QString& details) override { warnings.push_back({Warning::ConnectFailed, details}); }
+  void showConnectionLost(const QString& reason) override { warnings.push_back({Warning::ConnectionLost, reason}); }
 
   std::array<bool, quintrel::PORT_COUNT> enabled{true, true, true, true};
   std::array<bool, quintrel::PORT_COUNT> checked{true, false, false, false};
   std::array<QString, quintrel::PORT_COUNT> problems{};
-  QString caption = QStringLiteral("&Connect");
-  QString title = QStringLiteral("Quintrel");
-  QList<Warning> warnings;
+  bool connected = false;  // the connect item offers to connect
+  Title title = Title::AsLaidOut;
+  QList<Shown> warnings;
 };

@@ -6,7 +6,6 @@
 #include "core/ControllerFrame.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceSerialPort.h"
-#include "link/LinkTexts.h"
 
 #include <QtTest>
 
@@ -22,6 +21,8 @@
 using namespace quintrel;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using Title = FakeLinkView::Title;
+using Warning = FakeLinkView::Warning;
 
 namespace {
 
@@ -89,7 +90,7 @@ struct Rig {
     return table;
   }
 
-  bool connected() const { return view.caption == DISCONNECT_CAPTION; }
+  bool connected() const { return view.connected; }
 
   std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
   std::array<std::unique_ptr<PortHolder>, PORT_COUNT> holders;
@@ -173,8 +174,8 @@ private slots:
     rig.link.SelectPort(2);
     rig.state.ctrlBits = 0x0A;  // changed while disconnected
     rig.link.ToggleConnection();
-    QCOMPARE(rig.view.caption, DISCONNECT_CAPTION);
-    QCOMPARE(rig.view.title, QStringLiteral("Quintrel [Connected]"));
+    QVERIFY(rig.view.connected);
+    QCOMPARE(rig.view.title, Title::Connected);
     QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, false, false, false}));
     QVERIFY(rig.port.portOpen());
     TransmitTimer* timer = rig.link.transmitTimer();
@@ -285,7 +286,7 @@ private slots:
     QVERIFY(!rig.link.transmitTimer()->isActive());
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, true, false, true}));
-    QCOMPARE(rig.view.title, TITLE_DISCONNECTED);
+    QCOMPARE(rig.view.title, Title::Disconnected);
     QCOMPARE(rig.view.checked, (std::array<bool, 4>{false, false, false, true}));
 
     rig.link.ToggleConnection();
@@ -323,10 +324,9 @@ private slots:
 
     rig.link.ToggleConnection();
     QCOMPARE(rig.view.warnings.size(), 1);
-    QCOMPARE(rig.view.warnings[0].title, QStringLiteral("Quintrel Demo"));
-    QCOMPARE(rig.view.warnings[0].text, QStringLiteral("Error: Could not connect."));
+    QCOMPARE(rig.view.warnings[0].warning, Warning::ConnectFailed);
     QVERIFY2(rig.view.warnings[0].details.contains(mentions), qPrintable(rig.view.warnings[0].details));
-    QCOMPARE(rig.view.caption, before.caption);
+    QCOMPARE(rig.view.connected, before.connected);
     QCOMPARE(rig.view.title, before.title);
     QCOMPARE(rig.view.enabled, before.enabled);
     QCOMPARE(rig.view.checked, before.checked);
@@ -343,10 +343,9 @@ private slots:
     QVERIFY(rig.ptys[0]->read(9).size() == 9);
     rig.ptys[0]->closeMaster();
     QTRY_COMPARE(rig.view.warnings.size(), 1);
-    QCOMPARE(rig.view.warnings[0].title, QStringLiteral("Quintrel Demo"));
-    QCOMPARE(rig.view.warnings[0].text, QStringLiteral("Error: Connection lost."));
+    QCOMPARE(rig.view.warnings[0].warning, Warning::ConnectionLost);
     QVERIFY(!rig.connected());
-    QCOMPARE(rig.view.title, TITLE_DISCONNECTED);
+    QCOMPARE(rig.view.title, Title::Disconnected);
     QVERIFY(!rig.link.transmitTimer()->isActive());
     QVERIFY(!rig.port.portOpen());
     QCOMPARE(rig.view.enabled, (std::array<bool, 4>{true, false, true, false}));
@@ -401,13 +400,13 @@ private slots:
     Rig rig(ALL_FREE);
     rig.link.ClosePortIfOpen();
     QVERIFY(!rig.port.portOpen());
-    QCOMPARE(rig.view.caption, CONNECT_CAPTION);
+    QVERIFY(!rig.view.connected);
 
     rig.link.ToggleConnection();
     rig.link.ClosePortIfOpen();
     QVERIFY(!rig.port.portOpen());
-    QCOMPARE(rig.view.caption, DISCONNECT_CAPTION);
-    QCOMPARE(rig.view.title, QStringLiteral("Quintrel [Connected]"));
+    QVERIFY(rig.view.connected);
+    QCOMPARE(rig.view.title, Title::Connected);
     QVERIFY(rig.link.transmitTimer()->isActive());
   }
 };

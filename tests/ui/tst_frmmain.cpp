@@ -421,6 +421,7 @@ private slots:
     QCOMPARE(w.ptys[0]->read(9).size(), 9);
     w.ptys[0]->closeMaster();
     QTRY_COMPARE(w.boxes.seen.size(), 1);
+    QCOMPARE(w.boxes.seen[0].title, QStringLiteral("Quintrel Demo"));
     QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
     QCOMPARE(w.boxes.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
