@@ -10,6 +10,7 @@
 #include "core/ControllerFrame.h"
 #include "core/LineTiming.h"
 #include "link/SerialPort.h"
+#include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
 
@@ -97,8 +98,8 @@ struct Rig {
       std::exit(1);
     }
   }
-  ServoSlider* slider(int i) const { return window.findChild<ServoSlider*>(QStringLiteral("fScrServo(%1)").arg(i)); }
-  QPushButton* toggle(int i) const { return window.findChild<QPushButton*>(QStringLiteral("chkCtrlBit(%1)").arg(i)); }
+  ServoSlider* slider(int i) const { return window.findChild<ServoSlider*>(names::Slider(i)); }
+  QPushButton* toggle(int i) const { return window.findChild<QPushButton*>(names::Toggle(i)); }
   void connectPort() const { window.findChild<QAction*>(QStringLiteral("mnuPortConnect"))->trigger(); }
 
   // A click in the track beside the thumb, as a user moves a servo by five.

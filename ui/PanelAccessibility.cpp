@@ -3,6 +3,7 @@
 #include "core/PulseText.h"
 #include "core/ServoLimits.h"
 #include "ui/ClickableLabel.h"
+#include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
 
 #include <QAccessibleWidget>
@@ -124,7 +125,7 @@ private:
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (className == QLatin1String("QAction") && object->objectName().startsWith(u"mnuPortCom")) {
+  if (className == QLatin1String("QAction") && names::IsPortItem(object->objectName())) {
     auto* action = static_cast<QAction*>(object);
     for (QObject* owner : action->associatedObjects()) {
       if (auto* menu = qobject_cast<QMenu*>(owner)) {

@@ -3,6 +3,7 @@
 #include "link/LineSettings.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
+#include "ui/ObjectNames.h"
 #include "ui/PanelAccessibility.h"
 #include "ui/ServoSlider.h"
 
@@ -40,8 +41,6 @@ const QString TITLE_CONNECTED_SUFFIX = QStringLiteral("[Connected]");
 const QString MESSAGE_TITLE = QStringLiteral("Quintrel Demo");
 const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.");
 const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
-
-QString Indexed(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
 QString PortToolTip(const PortEntry& entry) {
   if (entry.devicePath.isEmpty()) {
@@ -114,19 +113,19 @@ void frmMain::createControls() {
     const QString number = QString::number(i + 1);
 
     auto* toggle = new QPushButton(number, client_);
-    toggle->setObjectName(Indexed("chkCtrlBit", i));
+    toggle->setObjectName(names::Toggle(i));
     toggle->setCheckable(true);
     toggle->setAutoDefault(false);
     toggle->setAccessibleName(QStringLiteral("Output %1").arg(number));
     chkCtrlBit[i] = toggle;
 
     auto* readout = new QLabel(QStringLiteral("9999"), client_);
-    readout->setObjectName(Indexed("lblPos", i));
+    readout->setObjectName(names::Readout(i));
     readout->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblPos[i] = readout;
 
     auto* slider = new ServoSlider(client_);
-    slider->setObjectName(Indexed("fScrServo", i));
+    slider->setObjectName(names::Slider(i));
     slider->setRange(SERVO_MIN, SERVO_MAX);
     slider->setSingleStep(SLIDER_SMALL_STEP);
     slider->setPageStep(SLIDER_LARGE_STEP);
@@ -136,7 +135,7 @@ void frmMain::createControls() {
     fScrServo[i] = slider;
 
     auto* servoNumber = new ClickableLabel(number, client_);
-    servoNumber->setObjectName(Indexed("lblServo", i));
+    servoNumber->setObjectName(names::ServoNumber(i));
     servoNumber->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     servoNumber->setAutoFillBackground(true);
     lblServo[i] = servoNumber;
@@ -183,7 +182,7 @@ void frmMain::createMenus() {
   mnuPort->setObjectName(QStringLiteral("mnuPort"));
   for (int n = 1; n <= PORT_COUNT; ++n) {
     QAction* item = mnuPort->addAction(QStringLiteral("COM%1").arg(n));
-    item->setObjectName(QStringLiteral("mnuPortCom%1").arg(n));
+    item->setObjectName(names::PortItem(n));
     item->setCheckable(true);
     item->setChecked(n == 1);
     item->setToolTip(PortToolTip(ports_[n - 1]));
