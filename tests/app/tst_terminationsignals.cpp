@@ -1,4 +1,5 @@
 #include "Pty.h"
+#include "TestPorts.h"
 
 #include "app/TerminationSignals.h"
 #include "ui/frmMain.h"
@@ -27,7 +28,7 @@ private slots:
   void signalClosesTheWindowAndThePort() {
     QFETCH(int, signal);
     Pty pty;
-    frmMain window(PortTable{PortEntry{pty.slavePath(), {}}, {}, {}, {}});
+    frmMain window(OnlyCom1(pty.slavePath()));
     TerminationSignals handled(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

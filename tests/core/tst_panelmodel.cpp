@@ -1,3 +1,4 @@
+#include "ExactMicros.h"
 #include "FakePanelView.h"
 
 #include "core/PanelModel.h"
@@ -220,16 +221,8 @@ private slots:
       std::array<int, 8> pos{154, 154, 154, 154, 154, 154, 154, 154};
       std::array<int, 8> stored = pos;
     } ref;
-    // Pulse width of a position: v * 625 / 64 microseconds, half to even.
-    const auto readout = [](int v) {
-      const int product = v * 625;
-      int whole = product / 64;
-      const int rest = product % 64;
-      if (rest > 32 || (rest == 32 && whole % 2 == 1)) ++whole;
-      std::string text(1, ' ');
-      text += std::to_string(whole);
-      return text;
-    };
+    // The positions here are never negative: the sign place is a blank.
+    const auto readout = [](int v) { return ' ' + std::to_string(ExactMicros(v)); };
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> action(0, 9);
     std::uniform_int_distribution<int> index(0, quintrel::CHANNEL_COUNT - 1);

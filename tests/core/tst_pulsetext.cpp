@@ -1,3 +1,5 @@
+#include "ExactMicros.h"
+
 #include "core/PulseText.h"
 
 #include <QtTest>
@@ -10,22 +12,6 @@ using quintrel::PulseMicroseconds;
 using quintrel::PulseText;
 
 namespace {
-
-// Exact rational v * 625 / 64 rounded half to even; valid while the float
-// product is exact, which holds for |v| * 625 < 2^24 * 64 / 64, i.e. |v| < 26844.
-std::int64_t ExactMicros(std::int64_t v) {
-  const std::int64_t numerator = v * 625;
-  std::int64_t quotient = numerator / 64;
-  std::int64_t remainder = numerator % 64;
-  if (remainder < 0) {  // floor division
-    remainder += 64;
-    quotient -= 1;
-  }
-  if (remainder > 32 || (remainder == 32 && quotient % 2 != 0)) {
-    quotient += 1;
-  }
-  return quotient;
-}
 
 QString Expected(std::int64_t micros) {
   return micros < 0 ? QStringLiteral("-%1").arg(-micros) : QStringLiteral(" %1").arg(micros);
@@ -105,6 +91,7 @@ private slots:
     }
   }
 
+  // The float product is exact while |v| * 625 < 2^24 * 64 / 64, i.e. |v| < 26844.
   void wholeExactRangeMatchesExactArithmetic() {
     for (int v = -26843; v <= 26843; ++v) {
       if (QString::fromStdString(PulseText(v)) != Expected(ExactMicros(v))) {

@@ -2,6 +2,7 @@
 #include "FrameBytes.h"
 #include "PortHolder.h"
 #include "Pty.h"
+#include "TestPorts.h"
 
 #include "core/ControllerFrame.h"
 #include "link/ControllerLink.h"
@@ -55,79 +56,46 @@ qsizetype UnreadLineCapacity() {
   return total;
 }
 
-// What stands behind a COM port in a test's table.
-enum class Behind { Free, Missing, Held, Nothing };
-
-// The link as the window holds it, on ptys and missing paths, after the
+// The link as the window holds it, on the test's own ports, after the
 // start-up steps that concern it: probe, line settings, first free port.
-struct Rig {
-  explicit Rig(std::array<Behind, PORT_COUNT> behind) : ports(MakeTable(behind)) {
+struct Rig : TestPorts {
+  explicit Rig(const Behind4& behind) : TestPorts(behind) {
     state.servoPos.fill(SERVO_CENTER);
     link.ScanPorts();
     port.setSettings(QStringLiteral("38400,N,8,1"));
     link.SelectFirstAvailablePort();
   }
 
-  PortTable MakeTable(const std::array<Behind, PORT_COUNT>& behind) {
-    PortTable table;
-    for (int n = 0; n < PORT_COUNT; ++n) {
-      switch (behind[n]) {
-        case Behind::Free:
-        case Behind::Held:
-          ptys[n] = std::make_unique<Pty>();
-          table[n].devicePath = ptys[n]->slavePath();
-          if (behind[n] == Behind::Held) {
-            holders[n] = std::make_unique<PortHolder>(table[n].devicePath);
-          }
-          break;
-        case Behind::Missing:
-          table[n].devicePath = QStringLiteral("/dev/quintrel-missing-%1").arg(n + 1);
-          break;
-        case Behind::Nothing:
-          break;
-      }
-    }
-    return table;
-  }
-
   bool connected() const { return view.connected; }
 
-  std::array<std::unique_ptr<Pty>, PORT_COUNT> ptys;
-  std::array<std::unique_ptr<PortHolder>, PORT_COUNT> holders;
-  PortTable ports;
-  DeviceSerialPort port{ports};
+  DeviceSerialPort port{table};
   PanelState state;
   FakeLinkView view;
   ControllerLink link{port, state, view};
 };
 
-using Free4 = std::array<Behind, PORT_COUNT>;
-constexpr Free4 ALL_FREE{Behind::Free, Behind::Free, Behind::Free, Behind::Free};
-
 }  // namespace
-
-Q_DECLARE_METATYPE(Free4)
 
 class TestControllerLink : public QObject {
   Q_OBJECT
 
 private slots:
   void probeEnablesWhatOpensAndSelectsTheFirst_data() {
-    QTest::addColumn<Free4>("behind");
+    QTest::addColumn<Behind4>("behind");
     QTest::addColumn<QList<bool>>("enabled");
     QTest::addColumn<int>("selected");  // 0: no check mark
     QTest::addColumn<int>("commPort");
     QTest::newRow("all four free") << ALL_FREE << QList<bool>{true, true, true, true} << 1 << 1;
-    QTest::newRow("only COM3") << Free4{Behind::Missing, Behind::Nothing, Behind::Free, Behind::Held}
+    QTest::newRow("only COM3") << Behind4{Behind::Missing, Behind::Nothing, Behind::Free, Behind::Held}
                                << QList<bool>{false, false, true, false} << 3 << 3;
-    QTest::newRow("COM2 and COM3") << Free4{Behind::Held, Behind::Free, Behind::Free, Behind::Missing}
+    QTest::newRow("COM2 and COM3") << Behind4{Behind::Held, Behind::Free, Behind::Free, Behind::Missing}
                                    << QList<bool>{false, true, true, false} << 2 << 2;
-    QTest::newRow("none") << Free4{Behind::Missing, Behind::Held, Behind::Nothing, Behind::Nothing}
+    QTest::newRow("none") << Behind4{Behind::Missing, Behind::Held, Behind::Nothing, Behind::Nothing}
                           << QList<bool>{false, false, false, false} << 0 << 4;
   }
 
   void probeEnablesWhatOpensAndSelectsTheFirst() {
-    QFETCH(Free4, behind);
+    QFETCH(Behind4, behind);
     QFETCH(QList<bool>, enabled);
     QFETCH(int, selected);
     QFETCH(int, commPort);
@@ -276,7 +244,7 @@ private slots:
   }
 
   void disconnectRestoresTheProbedItemsAndReconnectUsesTheSamePort() {
-    Rig rig(Free4{Behind::Missing, Behind::Free, Behind::Held, Behind::Free});
+    Rig rig(Behind4{Behind::Missing, Behind::Free, Behind::Held, Behind::Free});
     rig.link.SelectPort(4);
     rig.link.ToggleConnection();
     QVERIFY(rig.connected());
@@ -298,12 +266,12 @@ private slots:
 
   void failedConnectWarnsOnceAndChangesNothing_data() {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<Free4>("behind");
+    QTest::addColumn<Behind4>("behind");
     QTest::addColumn<QString>("mentions");
     QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << "/dev/pts/";
     QTest::newRow("held since start-up") << "hold" << ALL_FREE << "/dev/pts/";
     QTest::newRow("nothing opened at start-up: tries COM4, says why none")
-        << "" << Free4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
+        << "" << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
         << "COM4 could not be opened.\n\nNo serial device stands behind COM4.\n\n"
            "No port could be opened at start-up, so the last one tried was tried again:\n"
            "COM1: /dev/quintrel-missing-1: No such file or directory.\n"
@@ -312,13 +280,13 @@ private slots:
 
   void failedConnectWarnsOnceAndChangesNothing() {
     QFETCH(QString, what);
-    QFETCH(Free4, behind);
+    QFETCH(Behind4, behind);
     QFETCH(QString, mentions);
     Rig rig(behind);
     if (what == u"unplug") {
       rig.ptys[0]->closeMaster();  // the slave stays held, so its number is not handed out again
     } else if (what == u"hold") {
-      rig.holders[0] = std::make_unique<PortHolder>(rig.ports[0].devicePath);
+      rig.holders[0] = std::make_unique<PortHolder>(rig.table[0].devicePath);
     }
     const FakeLinkView before = rig.view;
 
@@ -338,7 +306,7 @@ private slots:
   }
 
   void lostLineDisconnectsAndWarnsOnce() {
-    Rig rig(Free4{Behind::Free, Behind::Missing, Behind::Free, Behind::Nothing});
+    Rig rig(Behind4{Behind::Free, Behind::Missing, Behind::Free, Behind::Nothing});
     rig.link.ToggleConnection();
     QVERIFY(rig.ptys[0]->read(9).size() == 9);
     rig.ptys[0]->closeMaster();

@@ -1,4 +1,5 @@
 #include "Pty.h"
+#include "TestPorts.h"
 
 #include "link/DeviceSerialPort.h"
 #include "link/SerialPortError.h"
@@ -14,12 +15,6 @@ using quintrel::DeviceSerialPort;
 using quintrel::PortEntry;
 using quintrel::PortTable;
 using quintrel::SerialPortError;
-
-namespace {
-
-PortTable OnlyCom1(const QString& path) { return PortTable{PortEntry{path, {}}, {}, {}, {}}; }
-
-}  // namespace
 
 class TestDeviceSerialPort : public QObject {
   Q_OBJECT

@@ -1,4 +1,5 @@
 #include "Pty.h"
+#include "TestPorts.h"
 
 #include "ui/frmMain.h"
 
@@ -18,7 +19,7 @@ private slots:
       QSKIP("run through run-atspi.sh, which provides the accessibility bus");
     }
     Pty pty;
-    frmMain window(PortTable{PortEntry{pty.slavePath(), {}}, {}, {}, {}});
+    frmMain window(OnlyCom1(pty.slavePath()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

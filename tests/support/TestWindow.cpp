@@ -1,0 +1,32 @@
+#include "TestWindow.h"
+
+#include "MenuKeys.h"
+
+#include "ui/ServoSlider.h"
+
+#include <QApplication>
+#include <QTest>
+
+Window::Window(const Behind4& behind) : TestPorts(behind), form(std::make_unique<quintrel::frmMain>(table)) {}
+
+bool Window::showAndActivate() {
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  return QTest::qWaitForWindowActive(form.get());
+}
+
+bool Window::menuKeys(Qt::Key menuKey, const QString& menuName, Qt::Key itemKey) {
+  return MenuKeys(*form, menuKey, menuName, itemKey);
+}
+
+QRect Part(QScrollBar* bar, QStyle::SubControl part) {
+  auto* slider = qobject_cast<quintrel::ServoSlider*>(bar);
+  if (slider == nullptr) {
+    qFatal("%s is not a servo slider", qPrintable(bar->objectName()));
+  }
+  return slider->visualRect(part);
+}
+
+void Click(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+}
