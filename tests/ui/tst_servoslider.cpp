@@ -1,0 +1,167 @@
+#include "TestWindow.h"
+
+#include "core/PulseText.h"
+#include "ui/ServoSlider.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+using namespace quintrel;
+
+class TestServoSlider : public QObject {
+  Q_OBJECT
+
+private slots:
+  void arrowsTrackAndKeysStep_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("delta");
+    QTest::newRow("top arrow") << "top arrow" << 1;
+    QTest::newRow("bottom arrow") << "bottom arrow" << -1;
+    QTest::newRow("track above the thumb") << "track above" << 5;
+    QTest::newRow("track below the thumb") << "track below" << -5;
+    QTest::newRow("Up") << "Up" << 1;
+    QTest::newRow("Down") << "Down" << -1;
+    QTest::newRow("Page Up") << "PageUp" << 5;
+    QTest::newRow("Page Down") << "PageDown" << -5;
+    QTest::newRow("Home") << "Home" << SERVO_MIN - SERVO_CENTER;
+    QTest::newRow("End") << "End" << SERVO_MAX - SERVO_CENTER;
+  }
+
+  void arrowsTrackAndKeysStep() {
+    QFETCH(QString, how);
+    QFETCH(int, delta);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(5);
+    const QRect thumb = Part(bar, QStyle::SC_ScrollBarSlider);
+    // The arrow buttons as the user sees them, whichever part each one is.
+    QRect top = Part(bar, QStyle::SC_ScrollBarSubLine);
+    QRect bottom = Part(bar, QStyle::SC_ScrollBarAddLine);
+    if (top.y() > bottom.y()) {
+      std::swap(top, bottom);
+    }
+    QVERIFY(top.bottom() < thumb.top() && thumb.bottom() < bottom.top());
+    const QMap<QString, QPoint> spots{
+        {"top arrow", top.center()},
+        {"bottom arrow", bottom.center()},
+        {"track above", QPoint(thumb.center().x(), (top.bottom() + thumb.top()) / 2)},
+        {"track below", QPoint(thumb.center().x(), (thumb.bottom() + bottom.top()) / 2)},
+    };
+    const QMap<QString, Qt::Key> keys{{"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}, {"PageUp", Qt::Key_PageUp},
+                                      {"PageDown", Qt::Key_PageDown}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+    if (spots.contains(how)) {
+      Click(bar, spots[how]);
+    } else {
+      bar->setFocus();
+      QTest::keyClick(bar, keys[how]);
+    }
+    const int expected = SERVO_CENTER + delta;
+    QCOMPARE(bar->value(), expected);
+    QCOMPARE(w.state().servoPos[5], expected);
+    QCOMPARE(w.readout(5)->text(), QString::fromStdString(PulseText(expected)));
+  }
+
+  // Where the thumb is drawn, found in the picture: the rows that change
+  // when the value moves from the centre to one end and not to the other.
+  void thumbIsDrawnHighForTheLongerPulse() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(3);
+    const auto picture = [&](int value) {
+      bar->setValue(value);
+      return bar->grab().toImage();
+    };
+    const QImage centre = picture(SERVO_CENTER);
+    const QImage high = picture(SERVO_MAX);
+    const QImage low = picture(SERVO_MIN);
+    const auto rowDiffers = [](const QImage& a, const QImage& b, int y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) return true;
+      }
+      return false;
+    };
+    QList<int> highRows;
+    QList<int> lowRows;
+    for (int y = 0; y < centre.height(); ++y) {
+      const bool byHigh = rowDiffers(high, centre, y);
+      const bool byLow = rowDiffers(low, centre, y);
+      if (byHigh && !byLow) highRows << y;
+      if (byLow && !byHigh) lowRows << y;
+    }
+    QVERIFY(!highRows.isEmpty() && !lowRows.isEmpty());
+    QVERIFY2(highRows.last() < bar->height() / 3, "the thumb of the longest pulse is not drawn at the top");
+    QVERIFY2(lowRows.first() > 2 * bar->height() / 3, "the thumb of the shortest pulse is not drawn at the bottom");
+
+    // A click on the thumb as drawn grabs it; it does not page.
+    for (const auto& [value, rows] : {std::pair{SERVO_MAX, highRows}, std::pair{SERVO_MIN, lowRows}}) {
+      bar->setValue(value);
+      Click(bar, QPoint(bar->width() / 2, (rows.first() + rows.last()) / 2));
+      QCOMPARE(bar->value(), value);
+    }
+  }
+
+  // The thumb stands out as the style draws it: lit from above, its light
+  // edge at the top and its shadow at the bottom, not inside out.
+  void thumbKeepsTheStylesLightAndShadow_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::newRow("Windows") << "Windows";
+  }
+
+  void thumbKeepsTheStylesLightAndShadow() {
+    QFETCH(QString, styleName);
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QVERIFY(style != nullptr);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* bar = qobject_cast<ServoSlider*>(w.slider(1));
+    bar->setStyle(style.get());
+    const QImage picture = bar->grab().toImage();
+    const QRect thumb = bar->visualRect(QStyle::SC_ScrollBarSlider);
+    const int x = thumb.center().x();
+    const int top = qGray(picture.pixel(x, thumb.top() + 1));
+    const int bottom = qGray(picture.pixel(x, thumb.bottom() - 1));
+    QVERIFY2(top > bottom, qPrintable(QStringLiteral("top %1, bottom %2").arg(top).arg(bottom)));
+    bar->setStyle(nullptr);
+  }
+
+  void focusOnASliderIsVisible_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+  }
+
+  void focusOnASliderIsVisible() {
+    QFETCH(QString, styleName);
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QVERIFY(style != nullptr);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(2);
+    bar->setStyle(style.get());
+    const QImage unfocused = bar->grab().toImage();
+    QTest::keyClick(w.get<QPushButton>("cmdReset"), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QVERIFY(bar->grab().toImage() != unfocused);
+    bar->setStyle(nullptr);
+  }
+
+  // Centring one servo without a mouse: the C key on a focused slider.
+  void cKeyCentres() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(4);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(w.state().servoPos[4], SERVO_CENTER + 5);
+    QTest::keyClick(bar, Qt::Key_C);
+    QCOMPARE(bar->value(), SERVO_CENTER);
+    QCOMPARE(w.readout(4)->text(), QStringLiteral(" 1504"));
+  }
+};
+
+QTEST_MAIN(TestServoSlider)
+#include "tst_servoslider.moc"
