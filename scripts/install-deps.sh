@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the panel and the tests need, and
 # nothing when they are all present already. "windows" adds what the Windows
-# cross-build needs, "wine-tests" what running its tests under Wine needs.
+# cross-build needs, "wine-tests" what running its tests under Wine needs,
+# "test-fonts" the other desktop fonts the tests try.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,8 @@ for wanted in "$@"; do
   case "$wanted" in
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
+    # Desktop fonts the window tests also run with as the default.
+    test-fonts) packages+=(fonts-noto-core fonts-liberation2) ;;
     *) packages+=("$wanted") ;;
   esac
 done

@@ -1,3 +1,4 @@
+#include "AppFont.h"
 #include "TestWindow.h"
 
 #include "ui/Layout.h"
@@ -7,11 +8,21 @@
 
 using namespace quintrel;
 
+namespace {
+
+// The laid-out sizes hold their texts in DejaVu Sans at 9 points; pixels are
+// checked in it, whatever the desktop's font (install-deps.sh installs it).
+QFont LaidOutFont() { return QFont(QStringLiteral("DejaVu Sans"), 9); }
+
+}  // namespace
+
 class TestLayout : public QObject {
   Q_OBJECT
 
 private slots:
   void geometryFollowsTheLayoutAt96Dpi() {
+    const AppFont font(LaidOutFont());
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
     Window w;
     QVERIFY(w.showAndActivate());
     QCOMPARE(w.form->logicalDpiX(), 96);
@@ -53,6 +64,8 @@ private slots:
 
   void separatorsAreEtchedAndShowThroughHeadings() {
     QFETCH(int, row);
+    const AppFont font(LaidOutFont());
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
     Window w;
     QVERIFY(w.showAndActivate());
     const QImage image = w.form->centralWidget()->grab().toImage();
