@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the panel and the tests need, and
-# nothing when they are all present already. "windows" adds what the Windows
-# cross-build needs, "wine-tests" what running its tests under Wine needs,
-# "test-fonts" the other desktop fonts the tests try.
+# Installs the Debian packages that building and running the panel need, and
+# nothing when they are all present already. Named sets add more: "tests"
+# what the test suite needs, "test-fonts" the other desktop fonts the tests
+# try, "windows" what the Windows cross-build needs, "wine-tests" what running
+# its tests under Wine needs.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
   fonts-dejavu-core
-  desktop-file-utils appstream
 )
 # Extra sets by name, or single packages.
 for wanted in "$@"; do
   case "$wanted" in
+    # The validators for the desktop entry, the metainfo and the package; the
+    # accessibility bus on a virtual display for the screen-reader check.
+    tests) packages+=(desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
+                      xvfb xauth dbus) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
     # Desktop fonts the window tests also run with as the default.
