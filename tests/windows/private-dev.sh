@@ -33,12 +33,15 @@ if [ "${1:-}" = --inside ]; then
   fi
   umount -l "$old"
   rmdir "$old"
-  # Wine finds a prefix's wineserver by the prefix folder's inode under
-  # /tmp/.wine-UID; a folder made after another was removed may get its
-  # inode and join that run's server. Each run gets its own.
-  wine_dir=/tmp/.wine-$(id -u)
-  mkdir -p "$wine_dir"
-  mount -t tmpfs -o mode=700 quintrel-wine "$wine_dir"
+  # Debian's Wine keeps its server's socket in /run/user/UID/wine, in a
+  # folder named after the prefix's inode (a later prefix may get that inode
+  # and join this run's server), or else in a new $TMPDIR/wine-XXXXXX that
+  # outlives the run. Here both are this namespace's own, and go with it.
+  mkdir -m 700 /dev/wine-tmp
+  export TMPDIR=/dev/wine-tmp
+  if [ -d "/run/user/$(id -u)" ]; then
+    mount -t tmpfs -o mode=700 quintrel-wine "/run/user/$(id -u)"
+  fi
   exec "$@"
 fi
 
