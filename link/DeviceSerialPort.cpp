@@ -1,52 +1,11 @@
 #include "link/DeviceSerialPort.h"
 
+#include "link/DevicePlatform.h"
 #include "link/LineSettings.h"
 #include "link/PortLocks.h"
 #include "link/SerialPortError.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace quintrel {
-
-namespace {
-
-// The board never answers, so the port is opened for writing only where
-// the system allows that; Windows' serial driver (and Wine's) refuse a
-// write-only open.
-#ifdef Q_OS_WIN
-constexpr QIODevice::OpenMode OPEN_MODE = QIODevice::ReadWrite;
-#else
-constexpr QIODevice::OpenMode OPEN_MODE = QIODevice::WriteOnly;
-#endif
-
-#ifdef Q_OS_UNIX
-QString OwnerGroup(const QString& devicePath) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {
-    return {};
-  }
-  const group* owner = ::getgrgid(info.st_gid);
-  return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString();
-}
-
-bool AccessDenied(const QString& devicePath) {
-  return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-}
-
-#endif
-
-}  // namespace
 
 DeviceSerialPort::DeviceSerialPort(PortTable ports, QObject* parent)
     : SerialPort(parent), ports_(std::move(ports)) {
@@ -97,14 +56,12 @@ void DeviceSerialPort::open() {
   }
   port_.setPortName(path);
   failed_ = false;
-  if (port_.open(OPEN_MODE)) {
-#ifdef Q_OS_UNIX
+  if (port_.open(platform::OpenMode())) {
     // Tools that hold a port with flock() are honoured, and see it held.
-    if (!TryFlock(int(port_.handle()))) {
+    if (!platform::ClaimOpened(port_.handle())) {
       close();
       throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
     }
-#endif
     openedPath_ = path;
     return;
   }
@@ -112,13 +69,10 @@ void DeviceSerialPort::open() {
   const QString reason = port_.errorString();
   port_.clearError();
   if (error == QSerialPort::PermissionError) {
-#ifdef Q_OS_UNIX
-    if (AccessDenied(path)) {
-      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, OwnerGroup(path));
+    if (platform::AccessDenied(path)) {
+      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, platform::OwnerGroup(path));
     }
-#endif
-    // Readable and writable, yet refused: another program holds the port.
-    // On Windows "access denied" means just that.
+    // Ours to use, yet refused: another program holds the port.
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
   }
   throw SerialPortError(SerialPortError::Cause::Other, path, reason);
@@ -138,38 +92,28 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
   if (!port_.isOpen()) {
     return;
   }
-#ifdef Q_OS_UNIX
   if (port_.bytesToWrite() == 0) {
     // Straight to the system while nothing waits in the port's queue: the
     // bytes leave within the tick, and the event loop is not woken twice
     // to switch a write notifier on and off for nine bytes.
-    const ssize_t written = ::write(port_.handle(), bytes.data(), std::size_t(bytes.size()));
-    if (written == bytes.size()) {
+    const platform::StraightWrite straight = platform::WriteStraight(port_.handle(), bytes);
+    if (!straight.failure.isEmpty()) {
+      reportFailure(straight.failure);
       return;
     }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) {
-      reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
+    bytes = bytes.sliced(straight.taken);
+    if (bytes.isEmpty()) {
       return;
     }
-    bytes = bytes.sliced(std::max<ssize_t>(written, 0));
   }
-#endif
   // A full line: the rest waits in the port's queue, in order.
   port_.write(bytes.data(), bytes.size());
 }
 
 qint64 DeviceSerialPort::pendingBytes() const {
-  qint64 queued = port_.bytesToWrite();
-#ifdef TIOCOUTQ
-  // What the system's own output queue still holds: a frame still there a
-  // tick later means the line is held up. Real UARTs and USB adapters report
-  // it; a pseudo-terminal always reads 0.
-  int system = 0;
-  if (port_.isOpen() && ::ioctl(int(port_.handle()), TIOCOUTQ, &system) == 0) {
-    queued += system;
-  }
-#endif
-  return queued;
+  // The system's own output queue counts too: a frame still there a tick
+  // later means the line is held up.
+  return port_.bytesToWrite() + (port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
 }
 
 void DeviceSerialPort::discardPending() {

@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +17,27 @@ using quintrel::DeviceSerialPort;
 using quintrel::PortEntry;
 using quintrel::PortTable;
 using quintrel::SerialPortError;
+
+namespace {
+
+// The access modes of this process's open descriptors of the device, but for
+// the one the test keeps itself.
+QList<int> AccessModesOf(const QString& devicePath, int except) {
+  struct stat device {};
+  if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0) {
+    return {};
+  }
+  QList<int> modes;
+  for (int fd = 0; fd < 1024; ++fd) {
+    struct stat info {};
+    if (fd != except && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device.st_rdev) {
+      modes << (::fcntl(fd, F_GETFL) & O_ACCMODE);
+    }
+  }
+  return modes;
+}
+
+}  // namespace
 
 class TestDeviceSerialPort : public QObject {
   Q_OBJECT
@@ -68,6 +91,48 @@ private slots:
     QCOMPARE(bool(line.c_cflag & CSTOPB), twoStops);
     QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
     QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
+  }
+
+  // Nothing is ever read from the board's line.
+  void opensTheDeviceForWritingOnly() {
+    Pty pty;
+    DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+    port.setPortOpen(true);
+    QCOMPARE(AccessModesOf(pty.slavePath(), pty.slaveFd()), QList<int>{O_WRONLY});
+    port.setPortOpen(false);
+    QCOMPARE(AccessModesOf(pty.slavePath(), pty.slaveFd()), QList<int>());
+  }
+
+  // A device this user may not use is told apart from one another program
+  // holds: the user is told which group to join.
+  void deviceNotOursToUseIsAPermissionFailure() {
+    Pty pty;
+    const QString path = pty.slavePath();
+    const QByteArray file = QFile::encodeName(path);
+    struct stat info {};
+    QCOMPARE(::stat(file.constData(), &info), 0);
+    const group* owner = ::getgrgid(info.st_gid);
+    QVERIFY(owner != nullptr);
+    const QString ownerGroup = QString::fromLocal8Bit(owner->gr_name);
+    QCOMPARE(::chmod(file.constData(), 0), 0);
+    // The superuser may open anything: for the open, be nobody.
+    const uid_t user = ::getuid();
+    if (user == 0) {
+      QCOMPARE(::setresuid(65534, 65534, 0), 0);
+    }
+    const auto restore = qScopeGuard([&] {
+      if (user == 0 && ::setresuid(0, 0, 0) != 0) qFatal("could not become root again");
+    });
+    DeviceSerialPort port(OnlyCom1(path));
+    try {
+      port.setPortOpen(true);
+      QFAIL("the open succeeded");
+    } catch (const SerialPortError& error) {
+      QCOMPARE(int(error.cause()), int(SerialPortError::Cause::PermissionDenied));
+      QCOMPARE(error.devicePath(), path);
+      QCOMPARE(error.ownerGroup(), ownerGroup);
+    }
+    QVERIFY(!port.portOpen());
   }
 
   void malformedSettingsAreRefused() {

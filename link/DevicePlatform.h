@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace quintrel::platform {
+
+// What DeviceSerialPort and PortLocks need of the system beyond the serial
+// library: one file per system, DevicePlatformUnix.cpp or
+// DevicePlatformWindows.cpp, chosen in CMake.
+
+// An open port's system handle: a descriptor on Unix, a HANDLE on Windows.
+using DeviceHandle = decltype(std::declval<const QSerialPort&>().handle());
+
+// How a port is opened. The board never answers, so write-only where the
+// system allows it.
+QIODevice::OpenMode OpenMode();
+
+// Claims a device just opened against programs that hold it in a way the
+// serial library does not see (flock()); false: another program holds it.
+bool ClaimOpened(DeviceHandle device);
+
+// After an open refused for want of permission: true when this user may not
+// use the device at all, false when it is another program that holds it.
+bool AccessDenied(const QString& devicePath);
+// The group that owns the device, where the system has one: the group a user
+// without the rights would join.
+QString OwnerGroup(const QString& devicePath);
+
+// A write to the system that does not wait: how many bytes it took (none
+// when its buffer is full, or where everything goes through the serial
+// library), or why the line failed.
+struct StraightWrite {
+  qsizetype taken = 0;
+  QString failure;
+};
+StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes);
+
+// What the system's own output queue still holds, where the device tells.
+qint64 SystemQueued(DeviceHandle device);
+
+// Where other serial programs leave their lock files ("LCK..ttyUSB0").
+QStringList LockDirectories();
+bool ProcessAlive(long pid);
+
+}  // namespace quintrel::platform

@@ -1,0 +1,64 @@
+#include "link/DevicePlatform.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quintrel::platform {
+
+QIODevice::OpenMode OpenMode() { return QIODevice::WriteOnly; }
+
+// An exclusive flock() without waiting. A device that takes no flock() at
+// all has no holders of that kind.
+bool ClaimOpened(DeviceHandle device) { return ::flock(device, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+bool AccessDenied(const QString& devicePath) {
+  return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+QString OwnerGroup(const QString& devicePath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {
+    return {};
+  }
+  const group* owner = ::getgrgid(info.st_gid);
+  return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString();
+}
+
+StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes) {
+  const ssize_t written = ::write(device, bytes.data(), std::size_t(bytes.size()));
+  if (written >= 0) {
+    return {qsizetype(written), {}};
+  }
+  if (errno == EAGAIN || errno == EINTR) {
+    return {};  // the line's buffer is full: nothing taken, nothing wrong
+  }
+  return {0, QString::fromLocal8Bit(std::strerror(errno))};
+}
+
+qint64 SystemQueued([[maybe_unused]] DeviceHandle device) {
+#ifdef TIOCOUTQ
+  // Real UARTs and USB adapters report it; a pseudo-terminal always reads 0.
+  int queued = 0;
+  if (::ioctl(device, TIOCOUTQ, &queued) == 0) {
+    return queued;
+  }
+#endif
+  return 0;
+}
+
+QStringList LockDirectories() {
+  return {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp"};
+}
+
+bool ProcessAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+}  // namespace quintrel::platform
