@@ -72,6 +72,38 @@ private slots:
     QVERIFY(std::chrono::steady_clock::now() - restarted >= 20ms);
   }
 
+  // However long the last connection lasted, a restarted timer keeps step
+  // with a fresh one started beside it: its first tick comes with the
+  // fresh one's first, one interval after start(). Judged by counting the
+  // fresh timer's ticks, so a slow machine cannot fail it.
+  void restartAfterManyTicksKeepsStepWithAFreshTimer_data() { AddSources(); }
+
+  void restartAfterManyTicksKeepsStepWithAFreshTimer() {
+    QFETCH(bool, portable);
+    const auto made = MakeTimer(portable);
+    TransmitTimer& timer = *made;
+    QSignalSpy ticks(&timer, &TransmitTimer::timeout);
+    timer.start();
+    QTRY_VERIFY(ticks.count() >= 10);
+    timer.stop();
+
+    const auto fresh = MakeTimer(portable);
+    QSignalSpy freshTicks(fresh.get(), &TransmitTimer::timeout);
+    qsizetype freshAtFirst = -1;
+    QObject context;
+    connect(&timer, &TransmitTimer::timeout, &context, [&] {
+      if (freshAtFirst < 0) freshAtFirst = freshTicks.count();
+    });
+    timer.start();
+    fresh->start();
+    QTRY_VERIFY(freshAtFirst >= 0 && freshTicks.count() >= 2);
+    timer.stop();
+    fresh->stop();
+    // Due at the same moment: the fresh one may come just before it, never
+    // a whole tick before.
+    QVERIFY2(freshAtFirst <= 1, qPrintable(QStringLiteral("%1 fresh ticks came first").arg(freshAtFirst)));
+  }
+
   // A thread busy across several periods gets one tick, not a burst of them,
   // and the tick after it keeps the minimum spacing.
   void aBusyThreadGetsOneTickThenTheSpacing_data() { AddSources(); }
