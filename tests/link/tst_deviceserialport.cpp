@@ -284,6 +284,47 @@ private slots:
     QVERIFY(!port.portOpen());
   }
 
+  // The line's buffer full to the last byte: the system takes nothing of
+  // the next output (EAGAIN). That is no failure: the frame waits in the
+  // port's queue, counted, and goes out whole once the far end reads again.
+  void aFullLineIsNoFailureAndTheFrameWaits() {
+    const QByteArray frame = QByteArray::fromHex("81CD9A9A9A9A9A9A66");
+    // The system may still move bytes on after it first refuses; then it
+    // takes part of the frame, and a fresh line is tried.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      Pty pty;
+      DeviceSerialPort port(OnlyCom1(pty.slavePath()));
+      QSignalSpy failed(&port, &quintrel::SerialPort::lineFailed);
+      port.setPortOpen(true);
+      ::fcntl(pty.slaveFd(), F_SETFL, ::fcntl(pty.slaveFd(), F_GETFL) | O_NONBLOCK);
+      const char filler[256] = {};
+      while (::write(pty.slaveFd(), filler, sizeof filler) > 0) {
+      }
+      while (::write(pty.slaveFd(), filler, 1) > 0) {
+      }
+      port.output(frame);
+      const qint64 pending = port.pendingBytes();
+      if (pending != frame.size() && failed.isEmpty()) {
+        continue;
+      }
+      QCoreApplication::processEvents();
+      QCOMPARE(failed.count(), 0);
+      QVERIFY(port.portOpen());
+      QCOMPARE(pending, frame.size());
+      QCOMPARE(port.pendingBytes(), frame.size());
+
+      QByteArray received;
+      QVERIFY(QTest::qWaitFor([&] {
+        received += pty.readAvailable();
+        return port.pendingBytes() == 0 && received.endsWith(frame);
+      }));
+      QCOMPARE(received.count(frame), 1);
+      QCOMPARE(failed.count(), 0);
+      return;
+    }
+    QFAIL("no output found the line full and waited");
+  }
+
   void stalledLineKeepsPendingBytesAndDiscardDropsThem() {
     Pty pty;
     DeviceSerialPort port(OnlyCom1(pty.slavePath()));
