@@ -191,8 +191,10 @@ private slots:
     const QString path = pty.slavePath();
     QProcess holder;
     QString lockFile;
+    // The holder is cat reading the test's pipe, so it ends with the test,
+    // however the test ends.
     if (how == u"flock") {
-      holder.start(QStringLiteral("flock"), {"--exclusive", path, "sleep", "60"});
+      holder.start(QStringLiteral("flock"), {"--exclusive", "--no-fork", path, "cat"});
       QVERIFY(holder.waitForStarted());
       const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       QVERIFY(probe >= 0);
@@ -205,7 +207,7 @@ private slots:
       }));
       ::close(probe);
     } else {
-      holder.start(QStringLiteral("sleep"), {"60"});
+      holder.start(QStringLiteral("cat"), QStringList());
       QVERIFY(holder.waitForStarted());
       qint64 pid = holder.processId();
       if (how == u"stale lock") {
@@ -234,6 +236,13 @@ private slots:
       }
       QVERIFY(!port.portOpen());
       QVERIFY(lockFile.isEmpty() || QFile::exists(lockFile));
+      // Once its holder has ended, nothing it started holds the port on.
+      if (lockFile.isEmpty()) {
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY_THROWS_NO_EXCEPTION(port.setPortOpen(true));
+        QVERIFY(port.portOpen());
+      }
     } else {
       port.setPortOpen(true);
       QVERIFY(port.portOpen());
