@@ -182,6 +182,7 @@ private slots:
     QTest::newRow("lock file of a live program") << "live lock" << true;
     QTest::newRow("lock file of a program gone") << "stale lock" << false;
     QTest::newRow("flock() by another program") << "flock" << true;
+    QTest::newRow("shared flock() by another program") << "shared flock" << true;
   }
 
   void portsHeldByOtherProgramsStayUntouched() {
@@ -193,8 +194,9 @@ private slots:
     QString lockFile;
     // The holder is cat reading the test's pipe, so it ends with the test,
     // however the test ends.
-    if (how == u"flock") {
-      holder.start(QStringLiteral("flock"), {"--exclusive", "--no-fork", path, "cat"});
+    if (how.endsWith(u"flock")) {
+      const QString mode = how == u"flock" ? QStringLiteral("--exclusive") : QStringLiteral("--shared");
+      holder.start(QStringLiteral("flock"), {mode, "--no-fork", path, "cat"});
       QVERIFY(holder.waitForStarted());
       const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       QVERIFY(probe >= 0);
