@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+  # The tests, built with the programs, switch accessibility on through it.
+  qt6-base-private-dev
   fonts-dejavu-core
 )
 # Extra sets by name, or single packages.

@@ -1,3 +1,4 @@
+#include "AccessibilityEvents.h"
 #include "FrameBytes.h"
 #include "Luminance.h"
 #include "TestWindow.h"
@@ -330,9 +331,7 @@ private slots:
   // tells assistive technologies that its name changed, and alerts them.
   void connectingIsAnnounced() {
     REQUIRE_PTY();
-    static QList<QPair<QObject*, QAccessible::Event>> events;
-    QAccessible::installUpdateHandler([](QAccessibleEvent* event) { events.append({event->object(), event->type()}); });
-    const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    AccessibilityEvents events;
     Window w;
     QVERIFY(w.showAndActivate());
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
@@ -340,13 +339,8 @@ private slots:
       events.clear();
       w.action("mnuPortConnect")->trigger();
       QCOMPARE(window->text(QAccessible::Name), title);
-      if (QAccessible::isActive()) {
-        QVERIFY(events.contains({w.form.get(), QAccessible::NameChanged}));
-        QVERIFY(events.contains({w.form.get(), QAccessible::Alert}));
-      }
-    }
-    if (!QAccessible::isActive()) {
-      QSKIP("this platform has no accessibility bridge, so the events themselves are not seen here");
+      QVERIFY(events.contains(w.form.get(), QAccessible::NameChanged));
+      QVERIFY(events.contains(w.form.get(), QAccessible::Alert));
     }
   }
 
