@@ -40,6 +40,19 @@ private slots:
     QVERIFY(labels.contains(QAccessible::queryAccessibleInterface(w.servoNumber(0))));
   }
 
+  // What a screen reader reads out as the value: the width with its unit,
+  // as the readout shows it, not the slider's position.
+  void valueTextIsTheWidthWithItsUnit() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(0);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("1504 microseconds"));
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Up);
+    QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("1514 microseconds"));
+  }
+
   // Centring one servo without a mouse: the servo number's press action.
   void servoNumberCanBePressed() {
     Window w;
