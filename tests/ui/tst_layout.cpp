@@ -78,6 +78,34 @@ private slots:
     QVERIFY(image.pixel(320, row) != palette.color(QPalette::Dark).rgb());
   }
 
+  // The layout grows for whichever text needs it most, here a caption the
+  // others fit beside: spaces that wide make "Reset All" alone too wide
+  // for its button, 81 pixels at 96 DPI.
+  void growsForTheOneCaptionThatIsTooWide() {
+    QFont font = LaidOutFont();
+    const QFontMetricsF plain(font);
+    QCOMPARE(layout::FontFitScale(plain, 96, 96), 1.0);
+    font.setWordSpacing(40);
+    const QFontMetricsF spaced(font);
+    QVERIFY(spaced.horizontalAdvance(QStringLiteral("Reset All")) > 81);
+    for (const char* text : {"Store", "Recall", "2002", "8"}) {
+      QCOMPARE(spaced.horizontalAdvance(QLatin1String(text)), plain.horizontalAdvance(QLatin1String(text)));
+    }
+    const qreal scale = layout::FontFitScale(spaced, 96, 96);
+    // The grown button holds the caption inside its frame.
+    const int button = layout::ToPixels(layout::CMD_RESET, 96 * scale, 96 * scale).width();
+    QVERIFY2(spaced.horizontalAdvance(QStringLiteral("Reset All")) <= button - 2 * 2,
+             qPrintable(QString::number(scale)));
+
+    // And so does the window laid out in that font.
+    const AppFont wide(font);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* reset = w.get<QPushButton>("cmdReset");
+    QVERIFY(QFontMetricsF(reset->font()).horizontalAdvance(reset->text()) <= reset->width() - 2 * 2);
+    QVERIFY(w.form->centralWidget()->width() > 337);
+  }
+
   // No text of the window is cut at the desktop fonts people use; where the
   // font needs more room the whole fixed layout grows with it.
   void everyTextFitsAtDesktopFontSizes_data() {
