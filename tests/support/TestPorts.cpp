@@ -16,11 +16,8 @@ TestPorts::TestPorts(const Behind4& behind) {
           holders[n] = std::make_unique<PortHolder>(table[n].devicePath);
         }
         break;
-      case Behind::Missing:
-        table[n] = {missing, {}};
-        break;
-      case Behind::Nothing:
-        break;
+      case Behind::Missing: table[n] = {missing, {}}; break;
+      case Behind::Nothing: break;
     }
   }
 }
