@@ -4,9 +4,11 @@
 #include "Pty.h"
 #include "TestPorts.h"
 
+#include "board/FrameDecoder.h"
 #include "core/ControllerFrame.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceSerialPort.h"
+#include "pty/PseudoTerminal.h"
 
 #include <QtTest>
 
@@ -55,6 +57,71 @@ qsizetype UnreadLineCapacity() {
   }
   return total;
 }
+
+// The board's end of a line at 38400 baud, ten bits a byte: it takes bytes
+// off the pseudo-terminal no faster than such a line carries them, and hands
+// them to a board's decoder at the times they would have arrived. Bytes that
+// were already waiting follow the ones before them without a gap, however
+// late this thread comes round to read them.
+class SlowBoard {
+public:
+  static constexpr double BYTES_PER_SECOND = 38400.0 / 10;
+
+  explicit SlowBoard(int lineFd) : lineFd_(lineFd) {
+    reader_.setTimerType(Qt::PreciseTimer);
+    reader_.setInterval(1ms);
+    QObject::connect(&reader_, &QTimer::timeout, [this] { read(); });
+  }
+
+  void start() {
+    startedAt_ = Clock::now();
+    lineFree_ = startedAt_;
+    reader_.start();
+  }
+  void stop() { reader_.stop(); }
+
+  std::function<void()> onFrame;
+  std::vector<ControllerFrame> frames;
+  QByteArray received;
+
+private:
+  void read() {
+    const auto now = Clock::now();
+    const auto carried = qsizetype(std::chrono::duration<double>(now - startedAt_).count() * BYTES_PER_SECOND);
+    const qsizetype allowed = std::min<qsizetype>(carried - qsizetype(received.size()), 4096);
+    std::uint8_t buffer[4096];
+    const ssize_t count = allowed > 0 ? ::read(lineFd_, buffer, std::size_t(allowed)) : 0;
+    if (count > 0) {
+      const auto byteTime =
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / BYTES_PER_SECOND));
+      auto at = busy_ ? lineFree_ : std::max(now, lineFree_);
+      for (ssize_t i = 0; i < count; ++i, at += byteTime) {
+        accept(decoder_.feed(std::span(buffer + i, 1), at));
+      }
+      lineFree_ = at;
+      received.append(reinterpret_cast<const char*>(buffer), count);
+    }
+    // What the line held beyond what this read could take waits on it.
+    busy_ = count > 0 && count == allowed;
+    if (!busy_) {
+      accept(decoder_.idle(now));
+    }
+  }
+
+  void accept(const std::vector<ControllerFrame>& decoded) {
+    for (const ControllerFrame& frame : decoded) {
+      frames.push_back(frame);
+      if (onFrame) onFrame();
+    }
+  }
+
+  const int lineFd_;
+  QTimer reader_;
+  FrameDecoder decoder_;
+  Clock::time_point startedAt_{};
+  Clock::time_point lineFree_{};
+  bool busy_ = false;
+};
 
 // The link as the window holds it, on the test's own ports, after the
 // start-up steps that concern it: probe, line settings, first free port.
@@ -362,6 +429,57 @@ private slots:
     }
     QVERIFY2(received.size() <= lineHolds, qPrintable(QStringLiteral("%1 stale bytes").arg(received.size())));
     QVERIFY(!received.contains(current));
+  }
+
+  // A line that stalls: the tick that finds the last frame still waiting
+  // drops it and sends nothing of its own. When a board on a slow line reads
+  // again, every frame it decodes is one whole frame of the current state.
+  void afterAStallABoardDecodesOnlyWholeCurrentFrames() {
+    PseudoTerminal line;
+    DeviceSerialPort port(OnlyCom1(line.slavePath()));
+    PanelState state;
+    state.servoPos.fill(SERVO_CENTER);
+    FakeLinkView view;
+    ControllerLink link(port, state, view);
+    link.ScanPorts();
+    port.setSettings(QStringLiteral("38400,N,8,1"));
+    link.SelectFirstAvailablePort();
+    link.ToggleConnection();
+    TransmitTimer* timer = link.transmitTimer();
+    timer->stop();  // ticks by hand until the unread line stalls
+    int ticks = 0;
+    while (port.pendingBytes() == 0 && ticks < 100000) {
+      link.Tick();
+      QCoreApplication::processEvents();
+      ++ticks;
+    }
+    QVERIFY2(port.pendingBytes() > 0, "the unread line never filled");
+
+    state.ctrlBits = 0x3C;  // no other frame here carries this byte
+    link.Tick();
+    QCOMPARE(port.pendingBytes(), 0);
+
+    state.ctrlBits = 0x81;
+    state.servoPos[7] = 205;
+    const QByteArray current = FrameBytes(state);
+    SlowBoard board(line.masterFd());
+    QEventLoop loop;
+    board.onFrame = [&] {
+      if (board.frames.size() >= 20) loop.quit();
+    };
+    QTimer::singleShot(60s, &loop, [&] { loop.exit(1); });
+    board.start();
+    timer->start();
+    const bool decoded = loop.exec() == 0;
+    timer->stop();
+    board.stop();
+    const QString got = QStringLiteral("%1 frames from %2 bytes").arg(board.frames.size()).arg(board.received.size());
+    QVERIFY2(decoded, qPrintable(got));
+    for (const ControllerFrame& frame : board.frames) {
+      QCOMPARE(FrameBytes(frame).toHex(' '), current.toHex(' '));
+    }
+    QVERIFY2(!board.received.contains('\x3C'), "the tick that dropped the waiting frame sent one");
+    QVERIFY(view.warnings.isEmpty());
   }
 
   void closePortIfOpenTouchesOnlyThePort() {
