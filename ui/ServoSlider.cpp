@@ -1,5 +1,7 @@
 #include "ui/ServoSlider.h"
 
+#include "ui/Contrast.h"
+
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -91,11 +93,7 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   // Scroll bars draw no focus of their own; a keyboard user must see it.
   if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = visualRect(QStyle::SC_ScrollBarSlider).adjusted(2, 2, -2, -2);
-    focus.backgroundColor = palette().color(QPalette::Button);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    PaintFocusRing(painter, *this);
   }
 }
 

@@ -4,12 +4,12 @@
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
 #include "ui/ObjectNames.h"
+#include "ui/OutputToggle.h"
 #include "ui/PanelAccessibility.h"
 #include "ui/ServoSlider.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -52,30 +52,6 @@ QString PortToolTip(const PortEntry& entry) {
   return QStringLiteral("%1 (%2)").arg(entry.devicePath, entry.description);
 }
 
-// Relative luminance, as contrast ratios are reckoned.
-double Luminance(const QColor& colour) {
-  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The selection colour, darkened on a light desktop and lightened on a dark
-// one until it stands at least 4 : 1 from a released button's face (the
-// style's shading takes some of that away again).
-QColor PressedFace(const QColor& released, const QColor& highlight) {
-  const bool light = Luminance(released) > 0.18;
-  QColor face = highlight;
-  for (int step = 0; step < 20 && Contrast(face, released) < 4; ++step) {
-    face = light ? face.darker(115) : face.lighter(115);
-  }
-  return face;
-}
-
 }  // namespace
 
 frmMain::frmMain(PortTable ports, QWidget* parent)
@@ -112,10 +88,8 @@ void frmMain::createControls() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     const QString number = QString::number(i + 1);
 
-    auto* toggle = new QPushButton(number, client_);
+    auto* toggle = new OutputToggle(number, client_);
     toggle->setObjectName(names::Toggle(i));
-    toggle->setCheckable(true);
-    toggle->setAutoDefault(false);
     toggle->setAccessibleName(QStringLiteral("Output %1").arg(number));
     chkCtrlBit[i] = toggle;
 
@@ -257,7 +231,6 @@ void frmMain::wireEvents() {
     connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] { panel_.TakeSliderValue(i); });
     connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
     connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] { panel_.CenterServo(i); });
-    connect(chkCtrlBit[i], &QPushButton::toggled, this, [this, i](bool on) { showOutputState(i, on); });
   }
   connect(cmdStore, &QPushButton::clicked, this, [this] { panel_.Store(); });
   connect(cmdRecall, &QPushButton::clicked, this, [this] { panel_.Recall(); });
@@ -335,20 +308,6 @@ void frmMain::setTitle(const QString& title) {
   QAccessible::updateAccessibility(&named);
   QAccessibleEvent alert(this, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
-}
-
-void frmMain::showOutputState(int index, bool on) {
-  // A pressed output must stand out from a released one, not just be a
-  // shade darker: the selection colours, which every style keeps apart.
-  if (!on) {
-    chkCtrlBit[index]->setPalette(QPalette());  // the desktop's own again
-    return;
-  }
-  QPalette colours = palette();
-  const QColor face = PressedFace(colours.color(QPalette::Button), colours.color(QPalette::Highlight));
-  colours.setColor(QPalette::Button, face);
-  colours.setColor(QPalette::ButtonText, Luminance(face) > 0.18 ? Qt::black : Qt::white);
-  chkCtrlBit[index]->setPalette(colours);
 }
 
 void frmMain::showPortItemTip(QAction* item) {

@@ -44,7 +44,6 @@ private:
   void setTabOrder();
   void wireEvents();
   void Initialize();
-  void showOutputState(int index, bool on);
   void showPortItemTip(QAction* item);
 
   // PanelView

@@ -1,0 +1,270 @@
+#include "Luminance.h"
+#include "TestWindow.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace quintrel;
+
+namespace {
+
+enum class Desktop { Light, Dark };
+
+// A dark desktop as people run one: dark surfaces, light text and a light
+// selection colour that white text stands on poorly.
+QPalette DarkPalette() {
+  const QColor window(0x2a, 0x2e, 0x32);
+  const QColor button(0x31, 0x36, 0x3b);
+  const QColor text(0xfc, 0xfc, 0xfc);
+  QPalette palette(text, button, button.lighter(140), button.darker(160), button.darker(120), text, Qt::white,
+                   QColor(0x1b, 0x1e, 0x20), window);
+  palette.setColor(QPalette::Midlight, button.lighter(120));
+  palette.setColor(QPalette::Shadow, Qt::black);
+  palette.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+  palette.setColor(QPalette::HighlightedText, text);
+  return palette;
+}
+
+// The whole application in one style and palette, as a desktop runs it, with
+// a font of the test's choosing; the old ones come back afterwards.
+class Looks {
+public:
+  Looks(const QString& styleName, Desktop desktop)
+      : oldStyle_(QApplication::style()->name()), oldPalette_(QApplication::palette()), oldFont_(QApplication::font()) {
+    QStyle* style = QStyleFactory::create(styleName);
+    if (style == nullptr) {
+      return;
+    }
+    QApplication::setStyle(style);
+    QApplication::setPalette(desktop == Desktop::Light ? style->standardPalette() : DarkPalette());
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    ok_ = true;
+  }
+  ~Looks() {
+    QApplication::setStyle(oldStyle_);
+    QApplication::setPalette(oldPalette_);
+    QApplication::setFont(oldFont_);
+  }
+  bool ok() const { return ok_; }
+
+private:
+  const QString oldStyle_;
+  const QPalette oldPalette_;
+  const QFont oldFont_;
+  bool ok_ = false;
+};
+
+QImage Picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Device pixels in a line of the given width in pixels at 96 DPI.
+int DevicePixels(const QWidget* widget, const QImage& image, int pixels) {
+  return std::max(1, qRound(pixels * widget->logicalDpiX() / 96.0 * image.devicePixelRatio()));
+}
+
+// The contrast at least `count` pixels reach between two pictures of one
+// widget, each pixel compared with the pixel at the same place.
+double ContrastReachedBy(const QImage& a, const QImage& b, qsizetype count) {
+  std::vector<double> ratios;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      ratios.push_back(Contrast(a.pixel(x, y), b.pixel(x, y)));
+    }
+  }
+  if (count <= 0 || count > qsizetype(ratios.size())) {
+    return 1;
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + (count - 1), ratios.end(), std::greater<>());
+  return ratios[count - 1];
+}
+
+// How many pixels a ring of this thickness just inside the picture's edge
+// covers: a cue as large as that is as large as a low-vision user needs.
+qsizetype RingArea(QSize size, int thickness) {
+  return qsizetype(size.width()) * size.height() -
+         qsizetype(std::max(0, size.width() - 2 * thickness)) * std::max(0, size.height() - 2 * thickness);
+}
+
+// The face of a push button as the eye sees it from a little way off: the
+// mean light of its inside, caption and frame left out; a dither averages.
+struct Face {
+  double luminance = 0;
+  QList<QPoint> ink;  // where the caption is drawn
+};
+
+Face FaceOf(QPushButton* button) {
+  const QImage withCaption = Picture(button);
+  const QString caption = button->text();
+  button->setText(QString());
+  const QImage withoutCaption = Picture(button);
+  button->setText(caption);
+
+  Face face;
+  const int frame = DevicePixels(button, withCaption, 4);
+  const QRect inside = withCaption.rect().adjusted(frame, frame, -frame, -frame);
+  for (int y = 0; y < withCaption.height(); ++y) {
+    for (int x = 0; x < withCaption.width(); ++x) {
+      if (withCaption.pixel(x, y) != withoutCaption.pixel(x, y)) {
+        face.ink << QPoint(x, y);
+      }
+    }
+  }
+  // Pixels next to the caption carry its antialiasing: neither face nor ink.
+  const auto nearInk = [&](int x, int y) {
+    return std::any_of(face.ink.begin(), face.ink.end(),
+                       [&](QPoint p) { return std::abs(p.x() - x) <= 1 && std::abs(p.y() - y) <= 1; });
+  };
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  int count = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (nearInk(x, y)) {
+        continue;
+      }
+      const QRgb pixel = withoutCaption.pixel(x, y);
+      red += LinearChannel(qRed(pixel));
+      green += LinearChannel(qGreen(pixel));
+      blue += LinearChannel(qBlue(pixel));
+      ++count;
+    }
+  }
+  face.luminance = count > 0 ? Luminance(red / count, green / count, blue / count) : 0;
+  return face;
+}
+
+// The caption's colour against the face: the contrast that a stroke's worth
+// of its pixels reach (the rest are the antialiased edges of its strokes).
+double CaptionContrast(QPushButton* button, const Face& face) {
+  const QImage picture = Picture(button);
+  std::vector<double> ratios;
+  for (const QPoint& p : face.ink) {
+    ratios.push_back(ContrastOfLuminances(Luminance(picture.pixel(p)), face.luminance));
+  }
+  const qsizetype stroke = std::max(1, QFontMetrics(button->font()).capHeight()) * picture.devicePixelRatio();
+  if (qsizetype(ratios.size()) < stroke) {
+    return 1;
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + (stroke - 1), ratios.end(), std::greater<>());
+  return ratios[stroke - 1];
+}
+
+// Tab from wherever the focus is until it reaches the widget, as a keyboard
+// user gets there.
+bool TabTo(QWidget* target) {
+  for (int step = 0; step < 20 && QApplication::focusWidget() != target; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  return QApplication::focusWidget() == target;
+}
+
+QString RowName(const QString& styleName, Desktop desktop, const char* what) {
+  return QStringLiteral("%1, %2, %3").arg(styleName, desktop == Desktop::Light ? "light" : "dark", what);
+}
+
+// The styles a desktop of each platform runs the panel with.
+const QStringList STYLES{QStringLiteral("Fusion"), QStringLiteral("Windows"), QStringLiteral("windowsvista")};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Desktop)
+
+class TestContrast : public QObject {
+  Q_OBJECT
+
+private slots:
+  // The keyboard focus changes a control's picture by at least 3 : 1, over
+  // at least as many pixels as a two-pixel ring around the control covers.
+  void focusStandsOut_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("pressed");
+    for (const QString& style : STYLES) {
+      for (const Desktop desktop : {Desktop::Light, Desktop::Dark}) {
+        QTest::newRow(qPrintable(RowName(style, desktop, "slider"))) << style << desktop << "fScrServo(2)" << false;
+        QTest::newRow(qPrintable(RowName(style, desktop, "toggle"))) << style << desktop << "chkCtrlBit(2)" << false;
+        QTest::newRow(qPrintable(RowName(style, desktop, "pressed toggle")))
+            << style << desktop << "chkCtrlBit(2)" << true;
+      }
+    }
+  }
+
+  void focusStandsOut() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(QString, control);
+    QFETCH(bool, pressed);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* widget = w.get<QWidget>(control);
+    if (pressed) {
+      QVERIFY(TabTo(widget));
+      QTest::keyClick(widget, Qt::Key_Space);
+      QVERIFY(qobject_cast<QPushButton*>(widget)->isChecked());
+      QVERIFY(TabTo(w.get<QWidget>("cmdReset")));
+    }
+    QVERIFY(!widget->hasFocus());
+    const QImage unfocused = Picture(widget);
+    QVERIFY(TabTo(widget));
+    const QImage focused = Picture(widget);
+    const qsizetype ring = RingArea(focused.size(), DevicePixels(widget, focused, 2));
+    const double ratio = ContrastReachedBy(unfocused, focused, ring);
+    qInfo("focus cue %.2f : 1 over a ring's worth of pixels, %.2f : 1 at most", ratio,
+          ContrastReachedBy(unfocused, focused, 1));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // A pressed output's face stands at least 3 : 1 from a released one's, and
+  // its caption at least 4.5 : 1 from its face.
+  void aPressedOutputStandsOut_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    for (const QString& style : STYLES) {
+      for (const Desktop desktop : {Desktop::Light, Desktop::Dark}) {
+        QTest::newRow(qPrintable(RowName(style, desktop, "pressed output"))) << style << desktop;
+      }
+    }
+  }
+
+  void aPressedOutputStandsOut() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    for (int i : {0, 5}) {
+      auto* toggle = w.get<QPushButton>(QStringLiteral("chkCtrlBit(%1)").arg(i));
+      const Face released = FaceOf(toggle);
+      const double releasedCaption = CaptionContrast(toggle, released);
+      // Pressed from the keyboard: a mouse left over it would light it up.
+      QVERIFY(TabTo(toggle));
+      QTest::keyClick(toggle, Qt::Key_Space);
+      QVERIFY(toggle->isChecked());
+      // Seen without the focus, which has a cue of its own.
+      QVERIFY(TabTo(w.get<QWidget>("cmdReset")));
+      const Face pressed = FaceOf(toggle);
+      const double face = ContrastOfLuminances(pressed.luminance, released.luminance);
+      const double caption = CaptionContrast(toggle, pressed);
+      qInfo("output %d: face %.2f : 1 against released, caption %.2f : 1 (released %.2f : 1)", i + 1, face, caption,
+            releasedCaption);
+      QVERIFY2(face >= 3, qPrintable(QString::number(face)));
+      QVERIFY2(caption >= 4.5, qPrintable(QString::number(caption)));
+    }
+  }
+};
+
+QTEST_MAIN(TestContrast)
+#include "tst_contrast.moc"
