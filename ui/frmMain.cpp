@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
@@ -19,7 +20,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <QAccessible>
@@ -207,7 +211,70 @@ void frmMain::placeControls() {
     }
   }
 
+  fitToScreen();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::fitToScreen() {
+  // The window system frames the window only once it is shown; until then
+  // the style's idea of a frame stands in for it.
+  const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const QSize room = screen()->availableGeometry().size() -
+                     QSize(2 * border, 2 * border + titleBar + menuBar()->sizeHint().height());
+  const QSize client = client_->size();
+  if (client.width() <= room.width() && client.height() <= room.height()) {
+    return;  // as laid out
+  }
+  // Grown with the font beyond the screen: the client scrolls inside a
+  // window that the screen holds.
+  takeCentralWidget();
+  scroller_ = new QScrollArea(this);
+  scroller_->setObjectName(QStringLiteral("clientScroller"));
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setFocusPolicy(Qt::NoFocus);  // Tab visits the controls alone
+  scroller_->setWidget(client_);
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_->verticalScrollBar());
+  bool across = client.width() > room.width();
+  bool down = client.height() > room.height();
+  across = across || (down && client.width() > room.width() - bar);
+  down = down || (across && client.height() > room.height() - bar);
+  scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroller_->setFixedSize(across ? room.width() : client.width() + (down ? bar : 0),
+                          down ? room.height() : client.height() + (across ? bar : 0));
+  setCentralWidget(scroller_);
+}
+
+void frmMain::showInView(QWidget* widget) {
+  if (scroller_ == nullptr || widget == nullptr || !client_->isAncestorOf(widget)) {
+    return;
+  }
+  const QRect view(-client_->pos(), scroller_->viewport()->size());
+  const auto fits = [&](const QRect& rect) { return rect.width() <= view.width() && rect.height() <= view.height(); };
+  QRect wanted = widget->geometry();
+  const auto slider = std::find(fScrServo.begin(), fScrServo.end(), widget);
+  if (slider != fScrServo.end()) {
+    const auto i = std::size_t(slider - fScrServo.begin());
+    // With the readout and the number that tell what it is set to.
+    const QRect column = lblPos[i]->geometry() | wanted | lblServo[i]->geometry();
+    if (fits(column)) {
+      wanted = column;
+    } else if (!fits(wanted)) {
+      // Taller than the view: as much of it as the view holds, with the thumb.
+      const QRect thumb = (*slider)->visualRect(QStyle::SC_ScrollBarSlider).translated(wanted.topLeft());
+      if (view.contains(thumb) && (view & wanted).height() == view.height()) {
+        return;
+      }
+      const int top = std::clamp(thumb.center().y() - view.height() / 2, wanted.top(),
+                                 wanted.top() + wanted.height() - view.height());
+      wanted = QRect(wanted.left(), top, wanted.width(), view.height());
+    }
+  }
+  const int halfWidth = wanted.width() / 2;
+  const int halfHeight = wanted.height() / 2;
+  scroller_->ensureVisible(wanted.x() + halfWidth, wanted.y() + halfHeight, wanted.width() - halfWidth,
+                           wanted.height() - halfHeight);
 }
 
 void frmMain::setTabOrder() {
@@ -242,6 +309,17 @@ void frmMain::wireEvents() {
   }
   connect(mnuPortConnect, &QAction::triggered, this, [this] { link_.ToggleConnection(); });
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
+  if (scroller_ != nullptr) {
+    // What has the keyboard focus is on view, a slider's thumb as it moves.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showInView(now); });
+    for (ServoSlider* slider : fScrServo) {
+      connect(slider, &ServoSlider::valueChanged, this, [this, slider] {
+        if (slider->hasFocus()) {
+          showInView(slider);
+        }
+      });
+    }
+  }
 }
 
 void frmMain::Initialize() {

@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 
 namespace quintrel {
 
@@ -41,6 +42,8 @@ private:
   void createControls();
   void createMenus();
   void placeControls();
+  void fitToScreen();
+  void showInView(QWidget* widget);
   void setTabOrder();
   void wireEvents();
   void Initialize();
@@ -69,6 +72,7 @@ private:
 
   const PortTable ports_;
   QWidget* client_ = nullptr;
+  QScrollArea* scroller_ = nullptr;  // only where the client would not fit the screen
 
   QLabel* Label10 = nullptr;
   QLabel* Label1 = nullptr;
