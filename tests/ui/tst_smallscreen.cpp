@@ -44,12 +44,10 @@ bool ThumbOnView(const QWidget* widget) {
 
 QString Describe(const QWidget* widget) {
   const QRect shown = OnView(widget);
-  const QString part = shown.isEmpty() ? QStringLiteral("nothing")
-                                       : QStringLiteral("%1 x %2 at %3,%4")
-                                             .arg(shown.width())
-                                             .arg(shown.height())
-                                             .arg(shown.x())
-                                             .arg(shown.y());
+  const QString part =
+      shown.isEmpty()
+          ? QStringLiteral("nothing")
+          : QStringLiteral("%1 x %2 at %3,%4").arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y());
   return QStringLiteral("%1: %2 of %3 x %4 on view")
       .arg(widget->objectName(), part)
       .arg(widget->width())
@@ -172,9 +170,11 @@ private slots:
     const QRect available = form_->screen()->availableGeometry();
     const QSize frame = form_->frameGeometry().size();
     auto* client = get<QWidget>(QStringLiteral("client"));
-    qInfo("window %d x %d with its frame on %d x %d, client %d x %d, on view %d x %d", frame.width(), frame.height(),
-          available.width(), available.height(), client->width(), client->height(), OnView(client).width(),
-          OnView(client).height());
+    qInfo(
+        "window %d x %d with its frame on %d x %d, client %d x %d, on view "
+        "%d x %d",
+        frame.width(), frame.height(), available.width(), available.height(), client->width(), client->height(),
+        OnView(client).width(), OnView(client).height());
     QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
              qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
                             .arg(frame.width())
@@ -206,7 +206,9 @@ private slots:
     QStringList order{"cmdReset"};
     for (int i = 0; i < 8; ++i) order << QStringLiteral("fScrServo(%1)").arg(i);
     for (int i = 0; i < 8; ++i) order << QStringLiteral("chkCtrlBit(%1)").arg(i);
-    order << "cmdStore" << "cmdRecall" << "cmdReset";
+    order << "cmdStore"
+          << "cmdRecall"
+          << "cmdReset";
     for (int step = 0; step < order.size(); ++step) {
       if (step > 0) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
