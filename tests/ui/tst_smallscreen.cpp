@@ -1,3 +1,5 @@
+#include "AppFont.h"
+
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
 
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace quintrel;
 
@@ -107,8 +110,8 @@ class TestSmallScreen : public QObject {
   Q_OBJECT
 
 private:
+  std::optional<AppFont> font_;
   std::unique_ptr<frmMain> form_;
-  QFont desktopFont_;
 
   // The rows this screen is for: a 20 pt desktop font on a 1366 x 768
   // laptop, and a 320 x 240 screen at the usual font and at 20 pt.
@@ -125,7 +128,7 @@ private:
   }
 
   bool open(int points) {
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+    font_.emplace(QFont(QStringLiteral("DejaVu Sans"), points));
     form_ = std::make_unique<frmMain>(PortTable{});
     form_->show();
     QApplication::setActiveWindow(form_.get());
@@ -154,11 +157,10 @@ private slots:
     if (screen != QSize(1366, 768) && screen != QSize(320, 240)) {
       QSKIP("runs on an offscreen screen of 1366 x 768 or 320 x 240");
     }
-    desktopFont_ = QApplication::font();
   }
   void cleanup() {
     form_.reset();
-    QApplication::setFont(desktopFont_);
+    font_.reset();
   }
 
   // The whole window, frame and menu bar included, stays within the
