@@ -116,13 +116,14 @@ private slots:
     const QString ownerGroup = QString::fromLocal8Bit(owner->gr_name);
     QCOMPARE(::chmod(file.constData(), 0), 0);
     // The superuser may open anything: for the open, be nobody.
-    const uid_t user = ::getuid();
-    if (user == 0) {
-      QCOMPARE(::setresuid(65534, 65534, 0), 0);
-    }
+    bool becameNobody = false;
     const auto restore = qScopeGuard([&] {
-      if (user == 0 && ::setresuid(0, 0, 0) != 0) qFatal("could not become root again");
+      if (becameNobody && ::setresuid(0, 0, 0) != 0) qFatal("could not become root again");
     });
+    if (::getuid() == 0) {
+      becameNobody = ::setresuid(65534, 65534, 0) == 0;
+      if (!becameNobody) QSKIP("the superuser cannot become another user here");
+    }
     DeviceSerialPort port(OnlyCom1(path));
     try {
       port.setPortOpen(true);
