@@ -2,6 +2,7 @@
 
 #include "core/PulseText.h"
 #include "core/ServoLimits.h"
+#include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +30,14 @@ public:
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) {
-      return QStringLiteral("%1 microseconds").arg(PulseMicroseconds(slider()->value()));
+    switch (t) {
+      case QAccessible::Value: return QStringLiteral("%1 microseconds").arg(PulseMicroseconds(slider()->value()));
+      // Screen readers speak the value as a bare number: the unit and the
+      // centring key come after it.
+      case QAccessible::Description:
+        return QStringLiteral("microseconds. C centres %1.").arg(QAccessibleWidget::text(QAccessible::Name));
+      default: return QAccessibleWidget::text(t);
     }
-    return QAccessibleWidget::text(t);
   }
 
   QVariant currentValue() const override { return PulseMicroseconds(slider()->value()); }
@@ -63,6 +69,26 @@ public:
     if (action == pressAction()) {
       emit static_cast<ClickableLabel*>(widget())->clicked();
     }
+  }
+};
+
+// Spoken as soon as it is shown.
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+  explicit AnnouncerAccessible(Announcer* announcer) : QAccessibleWidget(announcer, QAccessible::Notification) {}
+
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? static_cast<Announcer*>(widget())->text() : QAccessibleWidget::text(t);
+  }
+};
+
+// Highlighting a disabled item is what lets a keyboard user hear why it is
+// disabled; it still cannot be triggered.
+class DisabledItemsReachable : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    return hint == SH_Menu_AllowActiveAndDisabled ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
 
@@ -101,7 +127,7 @@ public:
     state.invisible = !menu_->isVisible();
     state.focusable = action_->isEnabled();
     state.focused = menu_->activeAction() == action_;
-    state.checkable = action_->isCheckable();
+    state.checkable = action_->isCheckable() && action_->isEnabled();
     state.checked = action_->isChecked();
     return state;
   }
@@ -137,6 +163,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (className == QLatin1String(ServoSlider::staticMetaObject.className())) {
     return new ServoSliderAccessible(static_cast<ServoSlider*>(object));
   }
+  if (className == QLatin1String(Announcer::staticMetaObject.className())) {
+    return new AnnouncerAccessible(static_cast<Announcer*>(object));
+  }
   if (className == QLatin1String(ClickableLabel::staticMetaObject.className())) {
     return new ServoNumberAccessible(static_cast<ClickableLabel*>(object));
   }
@@ -151,6 +180,12 @@ void InstallPanelAccessibility() {
     return true;
   }();
   Q_UNUSED(installed);
+}
+
+void LetKeyboardReachDisabledItems(QMenu* menu) {
+  auto* style = new DisabledItemsReachable;
+  style->setParent(menu);
+  menu->setStyle(style);
 }
 
 }  // namespace quintrel

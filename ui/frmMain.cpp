@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "link/LineSettings.h"
+#include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
 #include "ui/ObjectNames.h"
@@ -117,9 +118,6 @@ void frmMain::createControls() {
     servoNumber->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     servoNumber->setAutoFillBackground(true);
     lblServo[i] = servoNumber;
-    // The readout and the number name their slider for assistive technologies.
-    readout->setBuddy(slider);
-    servoNumber->setBuddy(slider);
   }
 
   cmdStore = new QPushButton(QStringLiteral("Store"), client_);
@@ -134,6 +132,8 @@ void frmMain::createControls() {
   for (QPushButton* button : {cmdStore, cmdRecall, cmdReset}) {
     button->setAutoDefault(false);
   }
+
+  announcer_ = new Announcer(this);
 
   // Painted above the transparent headings, so the lines show through them.
   std::size_t line = 0;
@@ -167,6 +167,7 @@ void frmMain::createMenus() {
     mnuPortCom[n - 1] = item;
   }
   mnuPort->setToolTipsVisible(true);
+  LetKeyboardReachDisabledItems(mnuPort);
   mnuPortSep1 = mnuPort->addSeparator();
   mnuPortSep1->setObjectName(QStringLiteral("mnuPortSep1"));
   mnuPortConnect = mnuPort->addAction(CONNECT_CAPTION);
@@ -377,6 +378,9 @@ void frmMain::showConnected(bool connected) {
 
 void frmMain::showConnectedInTitle(bool connected) {
   setTitle(connected ? TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX : TITLE_DISCONNECTED);
+  // A screen reader does not speak a changed title: say it where the focus is.
+  announcer_->say(connected ? QStringLiteral("Connected to COM%1").arg(MSComm1->commPort())
+                            : QStringLiteral("Disconnected"));
 }
 
 void frmMain::setTitle(const QString& title) {

@@ -19,6 +19,7 @@ class QScrollArea;
 
 namespace quintrel {
 
+class Announcer;
 class ClickableLabel;
 class ServoSlider;
 
@@ -84,6 +85,7 @@ private:
   QPushButton* cmdRecall = nullptr;
   QPushButton* cmdReset = nullptr;
   std::array<QWidget*, 6> lines{};
+  Announcer* announcer_ = nullptr;
 
   QMenu* mnuFile = nullptr;
   QAction* mnuFileExit = nullptr;

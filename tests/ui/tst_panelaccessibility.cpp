@@ -10,7 +10,7 @@ class TestPanelAccessibility : public QObject {
 
 private slots:
   // A screen reader hears the pulse width the readout shows, not the
-  // position, and can set it; readout and number name their slider.
+  // position, and can set it; it keeps its own name.
   void slidersSpeakMicroseconds() {
     Window w;
     QVERIFY(w.showAndActivate());
@@ -34,10 +34,9 @@ private slots:
     value->setCurrentValue(5000);
     QCOMPARE(bar->value(), SERVO_MAX);
 
-    QList<QAccessibleInterface*> labels;
-    for (const auto& [label, relation] : slider->relations(QAccessible::Label)) labels << label;
-    QVERIFY(labels.contains(QAccessible::queryAccessibleInterface(w.readout(0))));
-    QVERIFY(labels.contains(QAccessible::queryAccessibleInterface(w.servoNumber(0))));
+    // A label would be spoken in place of the name: neither the readout nor
+    // the servo number labels the slider.
+    QVERIFY(slider->relations(QAccessible::Label).isEmpty());
   }
 
   // What a screen reader reads out as the value: the width with its unit,

@@ -1,0 +1,162 @@
+#include "Pty.h"
+
+#include "ui/frmMain.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+using namespace quintrel;
+
+namespace {
+
+// COM1 on a pseudo-terminal where wanted; nothing stands behind the others.
+struct Panel {
+  explicit Panel(bool com1Free) {
+    PortTable table;
+    for (int n = 0; n < PORT_COUNT; ++n) {
+      table[n] = {};  // nothing behind it
+    }
+    if (com1Free && Pty::available()) {
+      pty = std::make_unique<Pty>();
+      table[0] = {pty->slavePath(), {}};
+    }
+    form = std::make_unique<frmMain>(table);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+  }
+
+  template <typename T>
+  T* get(const QString& name) const {
+    T* child = form->findChild<T*>(name);
+    if (child == nullptr) {
+      qFatal("no %s", qPrintable(name));
+    }
+    return child;
+  }
+  QAction* portItem(int n) const { return get<QAction>(QStringLiteral("mnuPortCom%1").arg(n)); }
+
+  std::unique_ptr<Pty> pty;
+  std::unique_ptr<frmMain> form;
+};
+
+// What the notifications said that were shown.
+class NotificationsShown : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
+      if (shown != nullptr && shown->role() == QAccessible::Notification) {
+        said << shown->text(QAccessible::Name);
+      }
+    }
+    return false;
+  }
+  QStringList said;
+};
+
+}  // namespace
+
+// What a screen reader is told about the panel: the sliders' names and
+// values, the port menu's disabled items, and the news of connecting.
+class TestScreenReader : public QObject {
+  Q_OBJECT
+
+private slots:
+  // A screen reader speaks a control's label in place of its name: nothing
+  // labels a slider, so each is heard as its servo, with the unit and the
+  // centring key after the value.
+  void eachSliderIsHeardAsItsServo() {
+    Panel panel(false);
+    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      auto* bar = panel.get<QScrollBar>(QStringLiteral("fScrServo(%1)").arg(i));
+      QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(bar);
+      const QString servo = QStringLiteral("Servo %1").arg(i + 1);
+      QCOMPARE(slider->text(QAccessible::Name), servo);
+      QVERIFY(slider->relations(QAccessible::Label).isEmpty());
+      const QString description = slider->text(QAccessible::Description);
+      QVERIFY2(description.startsWith(u"microseconds"), qPrintable(description));
+      QVERIFY2(description.contains(QStringLiteral("C centres %1").arg(servo)), qPrintable(description));
+      QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("1504 microseconds"));
+      bar->setFocus();
+      QTest::keyClick(bar, Qt::Key_Up);
+      QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("1514 microseconds"));
+      QTest::keyClick(bar, Qt::Key_End);
+      QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("2002 microseconds"));
+      QTest::keyClick(bar, Qt::Key_C);
+      QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("1504 microseconds"));
+    }
+  }
+
+  void disabledPortItemsAreReachedButNotTriggered_data() {
+    QTest::addColumn<bool>("com1Free");
+    QTest::newRow("COM1 free") << true;
+    QTest::newRow("no port free") << false;
+  }
+
+  // The arrow keys stop on every port item, so that a screen reader speaks
+  // each and why it is disabled; a disabled one still does nothing.
+  void disabledPortItemsAreReachedButNotTriggered() {
+    QFETCH(bool, com1Free);
+    if (com1Free) {
+      REQUIRE_PTY();
+    }
+    Panel panel(com1Free);
+    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    auto* menu = panel.get<QMenu>(QStringLiteral("mnuPort"));
+    QTest::keyClick(panel.form.get(), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->activeAction(), panel.portItem(1));
+    QCOMPARE(panel.portItem(1)->isEnabled(), com1Free);
+    for (int n = 2; n <= PORT_COUNT; ++n) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QAction* item = panel.portItem(n);
+      QCOMPARE(menu->activeAction(), item);
+      QVERIFY(!item->isEnabled());
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(item);
+      QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("COM%1").arg(n));
+      QCOMPARE(spoken->text(QAccessible::Description), QStringLiteral("No serial device stands behind COM%1.").arg(n));
+      QVERIFY(spoken->state().disabled);
+      QVERIFY(spoken->state().focused);
+      QVERIFY(!spoken->state().checkable);
+      QVERIFY(spoken->actionInterface()->actionNames().isEmpty());
+      QTest::keyClick(menu, Qt::Key_Return);
+      QVERIFY(menu->isVisible());
+      QVERIFY(!item->isChecked());
+    }
+    QCOMPARE(panel.portItem(1)->isChecked(), com1Free);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), panel.get<QAction>(QStringLiteral("mnuPortConnect")));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+  }
+
+  // Connecting shows only in the title, which a screen reader does not
+  // speak when it changes: a notification says it, where the focus is.
+  void connectingAndDisconnectingAreAnnounced() {
+    REQUIRE_PTY();
+    // A screen reader hears a notification when it is shown.
+    NotificationsShown shown;
+    qApp->installEventFilter(&shown);
+    Panel panel(true);
+    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QCOMPARE(shown.said, QStringList());
+    auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(2)"));
+    output->setFocus();
+    QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
+    for (const QString& news : {QStringLiteral("Connected to COM1"), QStringLiteral("Disconnected"),
+                                QStringLiteral("Connected to COM1")}) {
+      connect->trigger();
+      QCOMPARE(shown.said, QStringList{news});
+      shown.said.clear();
+      QCOMPARE(QApplication::focusWidget(), output);
+      QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+    QCOMPARE(panel.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
+  }
+};
+
+QTEST_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"
