@@ -17,9 +17,10 @@ packages=(
 for wanted in "$@"; do
   case "$wanted" in
     # The validators for the desktop entry, the metainfo and the package; the
-    # accessibility bus on a virtual display for the screen-reader check.
+    # accessibility bus on a virtual display for the screen-reader checks, with
+    # the Orca screen reader, a window manager and a key presser.
     tests) packages+=(desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
-                      xvfb xauth dbus) ;;
+                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
     # Desktop fonts the window tests also run with as the default.

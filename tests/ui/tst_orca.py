@@ -1,0 +1,78 @@
+"""What the Orca screen reader says while a user drives the panel from the
+keyboard. Usage: tst_orca.py PANEL (the orca_panel program)."""
+import sys
+
+from orca_session import Failure, Session
+
+PANEL = sys.argv[1]
+NO_DEVICE = "No serial device stands behind COM%d."
+
+
+def sliders_and_outputs(s):
+    s.key("Tab", ["Servo 1 slider 1504", "microseconds", "C centres Servo 1"], absent=["1504 slider"])
+    for n in range(2, 9):
+        s.key("Tab", ["Servo %d slider 1504" % n, "microseconds"])
+    # On servo 8: each step of the slider, as its readout shows it.
+    for key, width in [("Up", "1514"), ("c", "1504"), ("Prior", "1553"), ("Down", "1543"), ("Next", "1494"),
+                       ("Home", "996"), ("End", "2002"), ("c", "1504")]:
+        s.key(key, [width])
+    s.key("Tab", ["Output 1", "not checked"])
+    s.key("space", ["checked"], absent=["not checked"])
+    s.key("space", ["not checked"])
+
+
+def port_menu_and_connection(s, com1):
+    s.key("alt+p", ["COM1 checked", com1])
+    for n in (2, 3, 4):
+        s.key("Down", ["COM%d grayed" % n, NO_DEVICE % n])
+    s.key("Down", ["Connect"])
+    s.key("Return", ["Connected to COM1"])
+    s.activate("Quintrel [Connected]")
+    s.key("alt+p d", ["Disconnected"])
+    s.activate("Quintrel ")
+    s.key("alt+p c", ["Connected to COM1"])
+    since = s.mark()
+    s.tell_panel("hang up")
+    print("hang up                      %s" % s.wait_for(["Disconnected", "Error: Connection lost.", "OK push button"],
+                                                          since), flush=True)
+    s.key("Return", ["Output 1"])
+    s.key("alt+p c", ["Error: Could not connect.", "COM1 could not be opened.", "OK push button"])
+    s.key("Return", ["Output 1"])
+
+
+def no_port_at_all(s):
+    s.key("alt+p", ["COM1 grayed", NO_DEVICE % 1])
+    for n in (2, 3, 4):
+        s.key("Down", ["COM%d grayed" % n, NO_DEVICE % n])
+    s.key("Down", ["Connect"])
+    s.key("Escape Escape", ["Reset All"])
+
+
+def run(panel_args, scenario, *args):
+    s = Session(PANEL, panel_args)
+    try:
+        s.wait_for("Reset All push button", since=0)
+        s.activate("Quintrel ")
+        return scenario(s, *args)
+    finally:
+        s.close()
+
+
+def main():
+    failed = 0
+    for name, panel_args, steps in [
+        ("sliders, outputs, port menu and connection", [], lambda s: (sliders_and_outputs(s),
+                                                                       port_menu_and_connection(s, "/dev/pts/"))),
+        ("no port can be opened", ["--no-ports"], no_port_at_all),
+    ]:
+        print("== " + name, flush=True)
+        try:
+            run(panel_args, steps)
+        except Failure as failure:
+            print("FAIL: %s" % failure, flush=True)
+            failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
