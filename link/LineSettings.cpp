@@ -11,9 +11,17 @@ namespace quintrel {
 
 namespace {
 
+// Field n of a comma-separated text. Plain index arithmetic: the
+// sanitizers' checks make the library's searches unusable in a constant.
 constexpr std::string_view Field(std::string_view text, int n) {
-  for (; n > 0; --n) text.remove_prefix(text.find(',') + 1);
-  return text.substr(0, text.find(','));
+  std::size_t begin = 0;
+  for (; n > 0; --n) {
+    while (begin < text.size() && text[begin] != ',') ++begin;
+    ++begin;
+  }
+  std::size_t end = begin;
+  while (end < text.size() && text[end] != ',') ++end;
+  return text.substr(begin, end - begin);
 }
 
 constexpr int Number(std::string_view digits) {
