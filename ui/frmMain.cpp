@@ -75,7 +75,11 @@ frmMain::frmMain(PortTable ports, QWidget* parent)
   Initialize();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  // The application outlives the window and reports focus changes while
+  // the window's base is being torn down.
+  disconnect(focusFollower_);
+}
 
 void frmMain::createControls() {
   client_ = new QWidget(this);
@@ -312,7 +316,8 @@ void frmMain::wireEvents() {
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
   if (scroller_ != nullptr) {
     // What has the keyboard focus is on view, a slider's thumb as it moves.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showInView(now); });
+    focusFollower_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showInView(now); });
     for (ServoSlider* slider : fScrServo) {
       connect(slider, &ServoSlider::valueChanged, this, [this, slider] {
         if (slider->hasFocus()) {

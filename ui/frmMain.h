@@ -74,6 +74,7 @@ private:
   const PortTable ports_;
   QWidget* client_ = nullptr;
   QScrollArea* scroller_ = nullptr;  // only where the client would not fit the screen
+  QMetaObject::Connection focusFollower_;
 
   QLabel* Label10 = nullptr;
   QLabel* Label1 = nullptr;
