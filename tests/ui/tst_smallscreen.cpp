@@ -114,17 +114,15 @@ private:
   std::unique_ptr<frmMain> form_;
 
   // The rows this screen is for: a 20 pt desktop font on a 1366 x 768
-  // laptop, and a 320 x 240 screen at the usual font and at 20 pt.
+  // laptop, where the usual font fits as laid out; and on a screen too small
+  // for the laid-out window, the usual font and 20 pt.
   static void addRows() {
     QTest::addColumn<Case>("row");
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    if (screen == QSize(1366, 768)) {
-      QTest::newRow("1366 x 768, 9 pt") << Case{9, true};
-      QTest::newRow("1366 x 768, 20 pt") << Case{20, false};
-    } else if (screen == QSize(320, 240)) {
-      QTest::newRow("320 x 240, 9 pt") << Case{9, false};
-      QTest::newRow("320 x 240, 20 pt") << Case{20, false};
-    }
+    const QString size = QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height());
+    const bool laptop = screen == QSize(1366, 768);
+    QTest::addRow("%s, 9 pt", qPrintable(size)) << Case{9, laptop};
+    QTest::addRow("%s, 20 pt", qPrintable(size)) << Case{20, false};
   }
 
   bool open(int points) {
@@ -154,8 +152,8 @@ private:
 private slots:
   void initTestCase() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    if (screen != QSize(1366, 768) && screen != QSize(320, 240)) {
-      QSKIP("runs on an offscreen screen of 1366 x 768 or 320 x 240");
+    if (screen != QSize(1366, 768) && screen.height() >= 417) {
+      QSKIP("runs on a 1366 x 768 screen, or one too small for the laid-out window");
     }
   }
   void cleanup() {
