@@ -5,8 +5,8 @@
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
 #include "ui/ObjectNames.h"
-#include "ui/OutputToggle.h"
 #include "ui/PanelAccessibility.h"
+#include "ui/PanelButton.h"
 #include "ui/ServoSlider.h"
 
 #include <algorithm>
@@ -97,8 +97,10 @@ void frmMain::createControls() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     const QString number = QString::number(i + 1);
 
-    auto* toggle = new OutputToggle(number, client_);
+    auto* toggle = new PanelButton(number, client_);
     toggle->setObjectName(names::Toggle(i));
+    toggle->setCheckable(true);
+    toggle->setAutoDefault(false);
     toggle->setAccessibleName(QStringLiteral("Output %1").arg(number));
     chkCtrlBit[i] = toggle;
 
@@ -124,13 +126,13 @@ void frmMain::createControls() {
     lblServo[i] = servoNumber;
   }
 
-  cmdStore = new QPushButton(QStringLiteral("Store"), client_);
+  cmdStore = new PanelButton(QStringLiteral("Store"), client_);
   cmdStore->setObjectName(QStringLiteral("cmdStore"));
   cmdStore->setToolTip(QStringLiteral("Store current settings"));
-  cmdRecall = new QPushButton(QStringLiteral("Recall"), client_);
+  cmdRecall = new PanelButton(QStringLiteral("Recall"), client_);
   cmdRecall->setObjectName(QStringLiteral("cmdRecall"));
   cmdRecall->setToolTip(QStringLiteral("Recall stored settings"));
-  cmdReset = new QPushButton(QStringLiteral("Reset All"), client_);
+  cmdReset = new PanelButton(QStringLiteral("Reset All"), client_);
   cmdReset->setObjectName(QStringLiteral("cmdReset"));
   cmdReset->setToolTip(QStringLiteral("Center servos and clear outputs"));
   for (QPushButton* button : {cmdStore, cmdRecall, cmdReset}) {

@@ -192,7 +192,8 @@ class TestContrast : public QObject {
 
 private slots:
   // The keyboard focus changes a control's picture by at least 3 : 1, over
-  // at least as many pixels as a two-pixel ring around the control covers.
+  // at least as many pixels as a two-pixel ring around the control covers:
+  // sliders, outputs released and pressed, and the push buttons alike.
   void focusStandsOut_data() {
     QTest::addColumn<QString>("styleName");
     QTest::addColumn<Desktop>("desktop");
@@ -203,6 +204,7 @@ private slots:
       QTest::newRow(qPrintable(RowName(style, desktop, "toggle"))) << style << desktop << "chkCtrlBit(2)" << false;
       QTest::newRow(qPrintable(RowName(style, desktop, "pressed toggle")))
           << style << desktop << "chkCtrlBit(2)" << true;
+      QTest::newRow(qPrintable(RowName(style, desktop, "push button"))) << style << desktop << "cmdStore" << false;
     }
   }
 

@@ -1,4 +1,4 @@
-#include "ui/OutputToggle.h"
+#include "ui/PanelButton.h"
 
 #include "ui/Contrast.h"
 
@@ -7,12 +7,7 @@
 
 namespace quintrel {
 
-OutputToggle::OutputToggle(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
-  setCheckable(true);
-  setAutoDefault(false);
-}
-
-void OutputToggle::paintEvent(QPaintEvent* event) {
+void PanelButton::paintEvent(QPaintEvent* event) {
   QPushButton::paintEvent(event);
   QPainter painter(this);
   if (isChecked()) {
