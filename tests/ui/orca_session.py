@@ -11,7 +11,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # A phrase may run over several lines of the log.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'established'", re.S)
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\[?\{'established'", re.S)
 # Generous: the machine may be busy; each wait ends as soon as the phrase is there.
 WAIT_SECONDS = 60
 # Between keys, as a person types; Orca drops keys that come too fast.
