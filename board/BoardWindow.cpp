@@ -3,6 +3,7 @@
 #include "board/Lamp.h"
 #include "core/PulseText.h"
 
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -22,6 +23,13 @@ namespace {
 constexpr std::chrono::milliseconds WATCH_INTERVAL{10};
 constexpr std::chrono::seconds RATE_WINDOW{1};
 
+// A window of its own, as a screen reader knows windows: a frame.
+QAccessibleInterface* BoardFactory(const QString& className, QObject* object) {
+  return className == QLatin1String(BoardWindow::staticMetaObject.className())
+             ? new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window)
+             : nullptr;
+}
+
 QString Hex(const ControllerFrame& frame) {
   QStringList bytes;
   for (const std::uint8_t byte : frame) {
@@ -34,6 +42,11 @@ QString Hex(const ControllerFrame& frame) {
 
 BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
     : QWidget(parent), lineFd_(lineFd), log_(log) {
+  static const bool installed = [] {
+    QAccessible::installFactory(BoardFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
   setObjectName(QStringLiteral("VirtualBoard"));
   setWindowTitle(QStringLiteral("Virtual board"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
