@@ -48,6 +48,12 @@ def no_port_at_all(s):
     s.key("Escape Escape", ["Reset All"])
 
 
+def the_board(s):
+    since = s.mark()
+    s.activate("Virtual board")
+    print("activate board               %s" % s.wait_for(["Virtual board frame"], since), flush=True)
+
+
 def run(panel_args, scenario, *args):
     s = Session(PANEL, panel_args)
     try:
@@ -64,6 +70,7 @@ def main():
         ("sliders, outputs, port menu and connection", [], lambda s: (sliders_and_outputs(s),
                                                                        port_menu_and_connection(s, "/dev/pts/"))),
         ("no port can be opened", ["--no-ports"], no_port_at_all),
+        ("the virtual board", ["--board"], the_board),
     ]:
         print("== " + name, flush=True)
         try:
