@@ -52,10 +52,11 @@ int main(int argc, char* argv[]) {
     }
   });
 
-  window.show();
+  // The board first, so that the panel, shown last, has the focus.
   if (board) {
-    board->move(window.frameGeometry().topRight());
+    board->move(window.frameGeometry().width(), 0);
     board->show();
   }
+  window.show();
   return app.exec();
 }
