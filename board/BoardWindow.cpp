@@ -23,11 +23,47 @@ namespace {
 constexpr std::chrono::milliseconds WATCH_INTERVAL{10};
 constexpr std::chrono::seconds RATE_WINDOW{1};
 
-// A window of its own, as a screen reader knows windows: a frame.
+// A bar shows a reading, not progress: it is an indicator whose name says
+// what it reads, since a screen reader's review of a window speaks only the
+// role and a percentage of a progress bar, never its name. A bar that has
+// had no frame yet has no value (QProgressBar::reset()).
+class PulseBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+  explicit PulseBarAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::Indicator) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                               : QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name: return QStringLiteral("%1 %2").arg(bar()->accessibleName(), text(QAccessible::Value));
+      case QAccessible::Value:
+        return hasReading() ? QStringLiteral("%1 microseconds").arg(bar()->value()) : QStringLiteral("no signal");
+      default: return QAccessibleWidget::text(t);
+    }
+  }
+  QVariant currentValue() const override { return hasReading() ? QVariant(bar()->value()) : QVariant(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return bar()->maximum(); }
+  QVariant minimumValue() const override { return bar()->minimum(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+private:
+  QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+  bool hasReading() const { return bar()->value() >= bar()->minimum(); }
+};
+
 QAccessibleInterface* BoardFactory(const QString& className, QObject* object) {
-  return className == QLatin1String(BoardWindow::staticMetaObject.className())
-             ? new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window)
-             : nullptr;
+  // A window of its own, as a screen reader knows windows: a frame.
+  if (className == QLatin1String(BoardWindow::staticMetaObject.className())) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  auto* bar = qobject_cast<QProgressBar*>(object);
+  if (bar != nullptr && qobject_cast<BoardWindow*>(bar->parentWidget()) != nullptr) {
+    return new PulseBarAccessible(bar);
+  }
+  return nullptr;
 }
 
 QString Hex(const ControllerFrame& frame) {
@@ -102,7 +138,7 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
 
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     pulseText_[i]->setText(QStringLiteral("-"));
-    pulseBar_[i]->setValue(pulseBar_[i]->minimum());
+    pulseBar_[i]->reset();  // no reading until a frame comes
   }
   hex_->setText(QStringLiteral("Last frame: none"));
   showSignal(false);
@@ -170,7 +206,12 @@ void BoardWindow::showFrame(const ControllerFrame& frame) {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     const int position = frame[1 + i];
     pulseText_[i]->setText(QString::fromStdString(PulseText(position)).trimmed());
-    pulseBar_[i]->setValue(std::clamp(PulseMicroseconds(position), pulseBar_[i]->minimum(), pulseBar_[i]->maximum()));
+    const int micros = std::clamp(PulseMicroseconds(position), pulseBar_[i]->minimum(), pulseBar_[i]->maximum());
+    if (pulseBar_[i]->value() != micros) {
+      pulseBar_[i]->setValue(micros);
+      QAccessibleEvent renamed(pulseBar_[i], QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&renamed);
+    }
     lamps_[i]->setOn(frame[0] & (1u << i));
   }
   hex_->setText(QStringLiteral("Last frame: %1").arg(Hex(frame)));

@@ -18,11 +18,14 @@ public:
     state.checked = static_cast<Lamp*>(widget())->isOn();
     return state;
   }
+  // The name says the state too: a screen reader's review of a window
+  // speaks an indicator by its name alone.
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) {
-      return static_cast<Lamp*>(widget())->isOn() ? QStringLiteral("on") : QStringLiteral("off");
+    switch (t) {
+      case QAccessible::Name: return QStringLiteral("%1 %2").arg(widget()->accessibleName(), text(QAccessible::Value));
+      case QAccessible::Value: return static_cast<Lamp*>(widget())->isOn() ? QStringLiteral("on") : QStringLiteral("off");
+      default: return QAccessibleWidget::text(t);
     }
-    return QAccessibleWidget::text(t);
   }
 };
 
@@ -50,6 +53,8 @@ void Lamp::setOn(bool on) {
     changed.checked = true;
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
   }
 }
 

@@ -49,14 +49,15 @@ private slots:
     QVERIFY(!board.findChild<Lamp*>("lamp(4)")->isOn());
     QCOMPARE(board.framingErrors(), 0);
 
-    // What a screen reader finds on the board: named bars with the pulse
-    // width as value, and named lamps that are on or off.
+    // What a screen reader finds on the board: bars named with the pulse
+    // width they show, which is also their value, and lamps named with
+    // whether they are on.
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(board.findChild<QWidget*>("bar(2)"));
-    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Servo 3 pulse width"));
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Servo 3 pulse width 1553 microseconds"));
     QCOMPARE(bar->valueInterface()->currentValue().toInt(), 1553);
     for (const auto& [index, on] : {std::pair{5, true}, std::pair{4, false}}) {
       QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(board.findChild<Lamp*>(QStringLiteral("lamp(%1)").arg(index)));
-      QCOMPARE(lamp->text(QAccessible::Name), QStringLiteral("Output %1").arg(index + 1));
+      QCOMPARE(lamp->text(QAccessible::Name), QStringLiteral("Output %1 %2").arg(index + 1).arg(on ? "on" : "off"));
       QCOMPARE(lamp->role(), QAccessible::Indicator);
       QVERIFY(lamp->state().checkable);
       QCOMPARE(bool(lamp->state().checked), on);

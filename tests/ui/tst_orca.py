@@ -48,10 +48,26 @@ def no_port_at_all(s):
     s.key("Escape Escape", ["Reset All"])
 
 
+# Orca's review of the board, line by line from the top: every bar and every lamp.
+REVIEW = "KP_Up KP_Prior KP_Prior KP_Prior KP_Prior"
+
+
 def the_board(s):
     since = s.mark()
     s.activate("Virtual board")
     print("activate board               %s" % s.wait_for(["Virtual board frame"], since), flush=True)
+    s.key(REVIEW, ["Servo %d pulse width no signal" % n for n in range(1, 9)] +
+          ["Output %d off" % n for n in range(1, 9)], absent=["996"])
+    s.activate("Quintrel ")
+    s.key("Tab", ["Servo 1 slider 1504"])
+    s.key("Up", ["1514"])
+    s.key("alt+p c", ["Connected to COM1"])
+    s.key("shift+Tab shift+Tab shift+Tab shift+Tab", ["Output 8"])
+    s.key("space", ["checked"], absent=["not checked"])
+    s.activate("Virtual board")
+    s.key(REVIEW, ["Servo 1 pulse width 1514 microseconds"] +
+          ["Servo %d pulse width 1504 microseconds" % n for n in range(2, 9)] +
+          ["Output %d off" % n for n in range(1, 8)] + ["Output 8 on"])
 
 
 def run(panel_args, scenario, *args):
