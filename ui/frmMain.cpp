@@ -169,7 +169,8 @@ void frmMain::createMenus() {
     item->setObjectName(names::PortItem(n));
     item->setCheckable(true);
     item->setChecked(n == 1);
-    item->setToolTip(PortToolTip(ports_[n - 1]));
+    portTips_[n - 1] = PortToolTip(ports_[n - 1]);
+    item->setToolTip(portTips_[n - 1]);
     mnuPortCom[n - 1] = item;
   }
   mnuPort->setToolTipsVisible(true);
@@ -373,7 +374,8 @@ void frmMain::setPortItemEnabled(int port, bool enabled) { mnuPortCom[port - 1]-
 void frmMain::setPortItemChecked(int port, bool checked) { mnuPortCom[port - 1]->setChecked(checked); }
 
 void frmMain::setPortItemProblem(int port, const QString& problem) {
-  mnuPortCom[port - 1]->setToolTip(problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem);
+  portTips_[port - 1] = problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem;
+  mnuPortCom[port - 1]->setToolTip(portTips_[port - 1]);
 }
 
 // Only the exact "&Connect" offers to connect; any other caption disconnects.
@@ -381,6 +383,13 @@ bool frmMain::isShownConnected() const { return mnuPortConnect->text() != CONNEC
 
 void frmMain::showConnected(bool connected) {
   mnuPortConnect->setText(connected ? DISCONNECT_CAPTION : CONNECT_CAPTION);
+  // While connected no port can be chosen: the items that could be say why
+  // they are disabled now, for the tooltip and a screen reader alike.
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    QAction* item = mnuPortCom[n - 1];
+    item->setToolTip(connected && item->isEnabled() ? QStringLiteral("%1; disconnect to choose a port").arg(portTips_[n - 1])
+                                                    : portTips_[n - 1]);
+  }
 }
 
 void frmMain::showConnectedInTitle(bool connected) {

@@ -92,6 +92,7 @@ private:
   QAction* mnuFileExit = nullptr;
   QMenu* mnuPort = nullptr;
   std::array<QAction*, PORT_COUNT> mnuPortCom{};
+  std::array<QString, PORT_COUNT> portTips_{};  // each item's tooltip while disconnected
   QAction* mnuPortSep1 = nullptr;
   QAction* mnuPortConnect = nullptr;
 

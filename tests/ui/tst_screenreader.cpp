@@ -133,6 +133,32 @@ private slots:
     QTRY_VERIFY(!menu->isVisible());
   }
 
+  // While connected every port item is disabled; those that could be
+  // chosen otherwise say that disconnecting comes first.
+  void portItemsSayWhyTheyAreDisabledWhileConnected() {
+    REQUIRE_PTY();
+    Panel panel(true);
+    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QAccessibleInterface* com1 = QAccessible::queryAccessibleInterface(panel.portItem(1));
+    QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(panel.portItem(2));
+    const QString device = panel.pty->slavePath();
+    QCOMPARE(com1->text(QAccessible::Description), device);
+    QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
+    connect->trigger();
+    QVERIFY(!panel.portItem(1)->isEnabled());
+    QCOMPARE(com1->text(QAccessible::Description), device + "; disconnect to choose a port");
+    QCOMPARE(com2->text(QAccessible::Description), QStringLiteral("No serial device stands behind COM2."));
+    auto* menu = panel.get<QMenu>(QStringLiteral("mnuPort"));
+    QTest::keyClick(panel.form.get(), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->activeAction(), panel.portItem(1));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    connect->trigger();
+    QCOMPARE(com1->text(QAccessible::Description), device);
+    QCOMPARE(com2->text(QAccessible::Description), QStringLiteral("No serial device stands behind COM2."));
+  }
+
   // Connecting shows only in the title, which a screen reader does not
   // speak when it changes: a notification says it, where the focus is.
   void connectingAndDisconnectingAreAnnounced() {
