@@ -9,17 +9,17 @@ set -euo pipefail
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-  # The tests, built with the programs, switch accessibility on through it.
-  qt6-base-private-dev
   fonts-dejavu-core
 )
 # Extra sets by name, or single packages.
 for wanted in "$@"; do
   case "$wanted" in
-    # The validators for the desktop entry, the metainfo and the package; the
-    # accessibility bus on a virtual display for the screen-reader checks, with
-    # the Orca screen reader, a window manager and a key presser.
-    tests) packages+=(desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
+    # Qt's private headers, which switch accessibility on where no bridge
+    # does; the validators for the desktop entry, the metainfo and the
+    # package; the accessibility bus on a virtual display for the
+    # screen-reader checks, with the Orca screen reader, a window manager and
+    # a key presser.
+    tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
                       xvfb xauth dbus libglib2.0-bin orca openbox xdotool) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
