@@ -56,8 +56,10 @@ status=0
   wine=$1 program=$2 log=$3 setup_log=$4 count=$5
   shift 5
   "$wine" wineboot --init >>"$setup_log" 2>&1 || { echo "wineboot failed: $?"; exit 1; }
+  # reg.exe by its path: a bare name goes through start.exe, whose
+  # ShellExecuteEx now and then fails on a busy machine.
   for setting in "${@:1:count}"; do
-    "$wine" reg add "HKCU\Environment" /v "${setting%%=*}" /d "${setting#*=}" /f >>"$setup_log" 2>&1 ||
+    "$wine" "C:\windows\system32\reg.exe" add "HKCU\Environment" /v "${setting%%=*}" /d "${setting#*=}" /f >>"$setup_log" 2>&1 ||
       { echo "setting ${setting%%=*} failed: $?"; exit 1; }
   done
   shift "$count"

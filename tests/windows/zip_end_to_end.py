@@ -34,13 +34,39 @@ TITLE = "Quintrel "
 CONNECTED = "Quintrel [Connected]"
 BOX_TITLE = "Quintrel Demo"
 WINESERVER = "/usr/lib/wine/wineserver"
-# Wine gives a service 10 s to report in and then starts it again; on a busy
-# machine that can go on for good, and no window comes. The panel then starts
-# on a server of its own, whose services read the longer wait.
-PATIENT_SERVICES = (f'"{WINE}" reg add "HKLM\\System\\CurrentControlSet\\Control" '
-                    f'/v ServicesPipeTimeout /t REG_DWORD /d 300000 /f >/dev/null')
-WINE_STARTS = 3
-WINE_START_SECONDS = 60
+# How Wine is started, inside private-dev.sh; the pipe READY_FD is told
+# "ready" before the panel starts.
+#
+# A Windows program's first window waits at most 10 s for Wine's desktop
+# process (explorer.exe) to come up, and when that is slower, as on a busy
+# machine, it goes on without a display driver and never shows a window. So
+# the panel starts only once the desktop is up. First the prefix is made and
+# its wineserver has ended, so nothing of that set-up still runs. Then
+# explorer is started as the desktop itself (no waiting), and it starts a
+# program that waits for a line that never comes (cmd.exe, on a pipe nobody
+# writes), which keeps the desktop open: the desktop closes when its last
+# program ends. Once explorer's windows are on the display, the panel starts.
+#
+# Wine also gives a service 10 s to report in and then starts it again; on a
+# busy machine that can go on for good. The prefix's services wait longer.
+# Windows programs are named by their path: a bare name goes through
+# start.exe, whose ShellExecuteEx now and then fails on a busy machine.
+START_WINE = r"""
+set -e
+"$WINE" wineboot --init
+"$WINE" 'C:\windows\system32\reg.exe' add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout /t REG_DWORD /d 300000 /f >/dev/null
+"$WINESERVER" -w
+mkfifo "$TMPDIR/never"
+exec 4<>"$TMPDIR/never"
+"$WINE" 'C:\windows\system32\explorer.exe' /desktop 'C:\windows\system32\cmd.exe' /c "set /p line=" <&4 >/dev/null 2>&1 {READY_FD}>&- &
+until xdotool search --class explorer.exe >/dev/null 2>&1; do sleep 0.1; done
+echo ready >&"$READY_FD"
+exec {READY_FD}>&- 4>&-
+exec "$WINE" quintrel.exe
+"""
+# Generous bounds that only tell a hang from a slow machine.
+WINE_SETUP_SECONDS = 300
+WINDOW_SECONDS = 120
 
 
 class Failure(Exception):
@@ -71,12 +97,18 @@ class Display:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
+        # The number and its newline come in two writes, and Xvfb ends when
+        # the second finds the pipe closed: read up to the newline.
         number = b""
-        ready, _, _ = select.select([read_end], [], [], 30)
-        if ready:
-            number = os.read(read_end, 32)
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 32) if ready else b""
+            if not chunk:
+                break
+            number += chunk
         os.close(read_end)
-        check(number.strip(), "Xvfb did not start")
+        check(number.endswith(b"\n"), "Xvfb did not start")
         self.name = ":" + number.decode().strip()
 
     def xdotool(self, *args):
@@ -217,8 +249,9 @@ def kill_wine(prefix):
 def run(zip_path, seconds):
     scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
     display = line = panel = wine_log = None
-    prefixes = []
-    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    prefix = os.path.join(scratch, "prefix")
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=prefix,
+               WINE=WINE, WINESERVER=WINESERVER)
     try:
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(scratch)
@@ -227,44 +260,37 @@ def run(zip_path, seconds):
 
         wine_log = open(os.path.join(scratch, "wine.log"), "w+")
         line = Line()
+        display = Display()
+        env["DISPLAY"] = display.name
+        # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
+        # pseudo-terminal and no other serial device exists.
+        ready_read, ready_write = os.pipe()
+        panel = subprocess.Popen(
+            [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c", START_WINE],
+            cwd=folder, stdin=subprocess.DEVNULL, stdout=wine_log, stderr=subprocess.STDOUT,
+            env=dict(env, READY_FD=str(ready_write)), pass_fds=(ready_write,), start_new_session=True)
+        os.close(ready_write)
 
-        # On a busy machine a fresh Wine now and then never puts a window on
-        # its display. Only Wine's start is tried again, in a new prefix on
-        # a new display; nothing the panel does is.
-        for attempt in range(1, WINE_STARTS + 1):
-            prefix = os.path.join(scratch, f"prefix-{attempt}")
-            prefixes.append(prefix)
-            env["WINEPREFIX"] = prefix
-            display = Display()
-            env["DISPLAY"] = display.name
-            # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
-            # pseudo-terminal and no other serial device exists.
-            panel = subprocess.Popen(
-                [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c",
-                 f'"{WINE}" wineboot --init && {PATIENT_SERVICES} && "{WINESERVER}" -w && '
-                 f'exec "{WINE}" quintrel.exe'],
-                cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=wine_log, stderr=subprocess.STDOUT,
-                start_new_session=True)
+        def ended():
+            check(panel.poll() is None, f"Wine ended with status {panel.returncode} before any window came")
 
-            def window_shown():
-                check(panel.poll() is None, f"Wine ended with {panel.returncode} before the window came")
-                return display.windows_named(TITLE)
+        deadline = time.monotonic() + WINE_SETUP_SECONDS
+        told = b""
+        while not told:
+            ended()
+            ready, _, _ = select.select([ready_read], [], [], 0.5)
+            if ready:
+                told = os.read(ready_read, 16)
+                if not told:
+                    raise Failure(f"Wine ended with status {panel.wait()} before any window came")
+            check(time.monotonic() < deadline, f"Wine's set-up did not finish within {WINE_SETUP_SECONDS} s")
+        os.close(ready_read)
 
-            try:
-                windows = wait_for(window_shown, WINE_START_SECONDS, f'the window "{TITLE}"')
-                break
-            except Failure:
-                if attempt == WINE_STARTS:
-                    raise
-                print(f"Wine did not start within {WINE_START_SECONDS} s; once more in a new prefix",
-                      file=sys.stderr)
-                try:
-                    os.killpg(panel.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                panel.wait()
-                kill_wine(prefix)
-                display.close()
+        def window_shown():
+            ended()
+            return display.windows_named(TITLE)
+
+        windows = wait_for(window_shown, WINDOW_SECONDS, f'the window "{TITLE}"')
         check(len(windows) == 1, f'{len(windows)} windows titled "{TITLE}"')
         window = windows[0]
         check(line.read_for(1.0) == [], "bytes on the line before Connect")
@@ -321,7 +347,7 @@ def run(zip_path, seconds):
             wine_log.seek(0)
             print("Wine said:", wine_log.read()[-4000:], file=sys.stderr)
             print(subprocess.run(["ps", "-o", "pid,stat,etime,time,args", "-p",
-                                  ",".join(map(str, wine_pids(env.get("WINEPREFIX", "")))) or "1"],
+                                  ",".join(map(str, wine_pids(prefix))) or "1"],
                                  capture_output=True, text=True).stdout, file=sys.stderr)
         raise
     finally:
@@ -331,8 +357,7 @@ def run(zip_path, seconds):
             except ProcessLookupError:
                 pass
             panel.wait()
-        for prefix in prefixes:
-            kill_wine(prefix)
+        kill_wine(prefix)
         if line is not None:
             line.close()
         if display is not None:
