@@ -16,13 +16,18 @@ scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix
 # This run's Wine, wineserver and services included: its server cannot be
 # reached from outside its namespace, so its processes are found by prefix.
+# Wine may start one (services start rpcss.exe) while they are being killed,
+# so the sweep goes on until it finds none.
 stop() {
-  local environ pid
-  for environ in /proc/[0-9]*/environ; do
-    if { tr '\0' '\n' < "$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-      pid=${environ#/proc/}
-      kill -KILL "${pid%/environ}" 2>/dev/null || true
-    fi
+  local environ pid sweeps=0 found=yes
+  while [ $found = yes ] && [ $((sweeps += 1)) -le 100 ]; do
+    found=no
+    for environ in /proc/[0-9]*/environ; do
+      if { tr '\0' '\n' < "$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        pid=${environ#/proc/}
+        kill -KILL "${pid%/environ}" 2>/dev/null && found=yes
+      fi
+    done
   done
   rm -rf "$scratch"
 }

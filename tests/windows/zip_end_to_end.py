@@ -238,12 +238,18 @@ def cadence(chunks, cpu_seconds, wine_cpu_seconds):
 
 def kill_wine(prefix):
     """This run's Wine, wineserver and services included: its server cannot
-    be reached from outside its namespace, so its processes go by prefix."""
-    for pid in wine_pids(prefix):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+    be reached from outside its namespace, so its processes go by prefix.
+    Wine may start one (services start rpcss.exe) while they are being
+    killed, so this goes on until none is found."""
+    for _ in range(100):
+        pids = wine_pids(prefix)
+        if not pids:
+            return
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
 
 def run(zip_path, seconds):
