@@ -89,12 +89,14 @@ def wait_for(predicate, timeout, what):
 
 
 class Display:
-    """A private Xvfb server."""
+    """A private Xvfb server. It does not reset when its last client goes,
+    as it would between Wine's set-up and the panel, while xdotool comes and
+    goes: a program that connects during a reset can find no display."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # The number and its newline come in two writes, and Xvfb ends when
