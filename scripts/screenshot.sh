@@ -8,8 +8,26 @@ scripts/install-deps.sh xvfb openbox xdotool imagemagick
 cmake -S . -B build >/dev/null
 cmake --build build --parallel "$(nproc)" --target quintrel quintrel-demo >/dev/null
 
+# The pictures show the window laid out as designed, in DejaVu Sans (the
+# font ./run installs), whatever this machine's desktop font is; the clicks
+# below are placed for that layout.
+fonts=$(mktemp)
+trap 'rm -f "$fonts"' EXIT
+cat >"$fonts" <<'FONTS'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test qual="any" name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+</fontconfig>
+FONTS
+export FONTCONFIG_FILE=$fonts
+
 shoot() {
-  local program=$1 picture=$2 connect=$3 width=$4
+  local program=$1 picture=$2 connect=$3 beside=$4
   local display=:93
   Xvfb "$display" -screen 0 1000x560x24 >/dev/null 2>&1 &
   local xvfb=$!
@@ -53,11 +71,15 @@ shoot() {
   done
   xdotool mousemove 990 550
   sleep 1
-  import -window root -crop "${width}x500+$((X - 10))+$((Y - 50))" +repage "$picture"
+  # The window's size, frame included, and what stands beside it; the
+  # black of the empty screen around them is cut away.
+  import -window root png:- |
+    convert - -crop "$((WIDTH + 20 + beside))x$((HEIGHT + 60))+$((X - 10))+$((Y - 50))" +repage \
+      -bordercolor black -border 1 -trim +repage "$picture"
   kill "$app" "$wm" "$xvfb"
   wait "$app" "$wm" "$xvfb" 2>/dev/null || true
   echo "wrote $picture"
 }
 
-shoot build/app/quintrel docs/screenshot.png no 357
-shoot build/demo/quintrel-demo docs/demo.png yes 740
+shoot build/app/quintrel docs/screenshot.png no 0
+shoot build/demo/quintrel-demo docs/demo.png yes 330
