@@ -61,8 +61,10 @@ class Session:
         open(server_auth, "w").close()
         subprocess.run(["xauth", "-q", "-f", server_auth, "add", ":0", ".", cookie], check=True)
         read_end, write_end = os.pipe()
+        # No reset when the last client goes: the bus launcher and xdotool come and go while openbox and Orca
+        # start, and a program that connects during a reset finds no display.
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", server_auth, "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"],
+                                 "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                                 pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -111,7 +113,7 @@ class Session:
             if time.monotonic() > deadline:
                 raise Failure("Orca never said %r; it said: %r" % (missing, heard if not raw else heard[-2000:]))
             if any(p.poll() is not None for p in self.processes):
-                dead = [p.args[0] for p in self.processes if p.poll() is not None]
+                dead = ["%s (status %s)" % (p.args[0], p.returncode) for p in self.processes if p.poll() is not None]
                 raise Failure("%s ended; Orca said: %r" % (dead, " | ".join(self.spoken(since))))
             time.sleep(0.05)
 

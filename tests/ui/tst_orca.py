@@ -59,13 +59,19 @@ def the_board(s):
     print("activate board               %s" % s.wait_for(["Virtual board frame"], since), flush=True)
     s.key(REVIEW, ["Servo %d pulse width no signal" % n for n in range(1, 9)] +
           ["Output %d off" % n for n in range(1, 9)], absent=["996"])
+    since = s.mark()
     s.activate("Quintrel ")
+    s.wait_for(["Reset All push button"], since)
     s.key("Tab", ["Servo 1 slider 1504"])
     s.key("Up", ["1514"])
     s.key("alt+p c", ["Connected to COM1"])
     s.key("shift+Tab shift+Tab shift+Tab shift+Tab", ["Output 8"])
     s.key("space", ["checked"], absent=["not checked"])
+    # Orca's review reads the window Orca has taken for active, which may
+    # come after the window manager's switch on a busy machine.
+    since = s.mark()
     s.activate("Virtual board")
+    s.wait_for(["Virtual board frame"], since)
     s.key(REVIEW, ["Servo 1 pulse width 1514 microseconds"] +
           ["Servo %d pulse width 1504 microseconds" % n for n in range(2, 9)] +
           ["Output %d off" % n for n in range(1, 8)] + ["Output 8 on"])
