@@ -29,7 +29,7 @@ struct Cadence {
   double jitterMaxMs = 0;
   double driftMs = 0;
   double shortestPeriodMs = 0;
-  long framesMissing = 0;  // slots of the transmit grid with no frame
+  long framesMissing = 0;   // slots of the transmit grid with no frame
   double minIdleGapMs = 0;  // shortest quiet between two frames
 };
 

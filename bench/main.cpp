@@ -6,10 +6,10 @@
 #include "LineRecorder.h"
 #include "MachineLoad.h"
 
-#include "pty/PseudoTerminal.h"
 #include "core/ControllerFrame.h"
 #include "core/LineTiming.h"
 #include "link/SerialPort.h"
+#include "pty/PseudoTerminal.h"
 #include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
@@ -153,7 +153,8 @@ Cadence MeasureIdle(Rig& rig, std::chrono::seconds span, double* cpuPercent, dou
   const auto cpu = ThreadCpu() - cpuStart;
   const auto wall = Clock::now() - wallStart;
   *busyCores = load.busyCores();
-  *cpuPercent = 100.0 * double(cpu.count()) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
+  *cpuPercent =
+      100.0 * double(cpu.count()) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
   const Cadence cadence = MeasureCadence(SplitBursts(rig.recorder.take()), wall);
   *cpuPerFrameUs = cadence.frames > 0 ? double(cpu.count()) / 1000.0 / double(cadence.frames) : 0;
   floor->cadence = MeasureCadence(SplitBursts(floorLine.take()), wall);
@@ -402,8 +403,7 @@ int main(int argc, char* argv[]) {
   double cpuPerFrameUs = 0;
   double busyCores = 0;
   Floor floor;
-  const Cadence idle =
-      MeasureIdle(rig, std::chrono::seconds(seconds), &cpuPercent, &cpuPerFrameUs, &floor, &busyCores);
+  const Cadence idle = MeasureIdle(rig, std::chrono::seconds(seconds), &cpuPercent, &cpuPerFrameUs, &floor, &busyCores);
   const Latency latency = MeasureLatency(rig, std::max(50, LATENCY_CHANGES_PER_30S * seconds / 30));
   long userEvents = 0;
   const Cadence loaded = MeasureUnderLoad(rig, std::chrono::seconds(seconds), &userEvents);
@@ -428,14 +428,15 @@ int main(int argc, char* argv[]) {
   std::printf("  jitter max                  %10.3f / %.3f ms  (%.2fx)\n", idle.jitterMaxMs, floor.cadence.jitterMaxMs,
               Ratio(idle.jitterMaxMs, floor.cadence.jitterMaxMs));
   std::printf("  frames missing              %10ld / %ld\n", idle.framesMissing, floor.cadence.framesMissing);
-  std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n",
-              latency.changes, latency.missed);
+  std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n", latency.changes,
+              latency.missed);
   std::printf("  p50 / p99 / max             %10.3f / %.3f / %.3f ms\n", latency.p50Ms, latency.p99Ms, latency.maxMs);
-  PrintCadence(qPrintable(QStringLiteral("cadence, window kept busy (%1 drag steps and clicks)").arg(userEvents)), loaded);
+  PrintCadence(qPrintable(QStringLiteral("cadence, window kept busy (%1 drag steps and clicks)").arg(userEvents)),
+               loaded);
   std::printf("stalled line, reader stopped for %.1f s\n", double(stallSpan.count()) / 1000);
   std::printf("  bytes pending in the panel  %10lld max\n", static_cast<long long>(stall.pendingMax));
-  std::printf("  RSS before / after          %10ld / %ld kB (peak %ld / %ld kB)\n", stall.rssBeforeKb,
-              stall.rssAfterKb, stall.peakRssBeforeKb, stall.peakRssAfterKb);
+  std::printf("  RSS before / after          %10ld / %ld kB (peak %ld / %ld kB)\n", stall.rssBeforeKb, stall.rssAfterKb,
+              stall.peakRssBeforeKb, stall.peakRssAfterKb);
   std::printf("  backlog read on resuming    %10ld bytes\n", stall.backlogBytes);
   std::printf("  first whole frame current   %10s\n", stall.firstWholeFrameCurrent ? "yes" : "NO");
   std::printf("window thread CPU while connected %6.3f %% of one core\n", cpuPercent);

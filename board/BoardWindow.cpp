@@ -76,8 +76,7 @@ QString Hex(const ControllerFrame& frame) {
 
 }  // namespace
 
-BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent)
-    : QWidget(parent), lineFd_(lineFd), log_(log) {
+BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent) : QWidget(parent), lineFd_(lineFd), log_(log) {
   static const bool installed = [] {
     QAccessible::installFactory(BoardFactory);
     return true;

@@ -23,7 +23,8 @@ public:
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name: return QStringLiteral("%1 %2").arg(widget()->accessibleName(), text(QAccessible::Value));
-      case QAccessible::Value: return static_cast<Lamp*>(widget())->isOn() ? QStringLiteral("on") : QStringLiteral("off");
+      case QAccessible::Value:
+        return static_cast<Lamp*>(widget())->isOn() ? QStringLiteral("on") : QStringLiteral("off");
       default: return QAccessibleWidget::text(t);
     }
   }
@@ -31,7 +32,7 @@ public:
 
 QAccessibleInterface* LampFactory(const QString& className, QObject* object) {
   return className == QLatin1String(Lamp::staticMetaObject.className()) ? new LampAccessible(static_cast<Lamp*>(object))
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 }  // namespace

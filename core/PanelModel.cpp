@@ -58,9 +58,7 @@ void PanelModel::ResetAll() {
   UpdatePosLabels();
 }
 
-void PanelModel::CenterServo(int index) {
-  view_.setSliderValue(index, SERVO_CENTER);
-}
+void PanelModel::CenterServo(int index) { view_.setSliderValue(index, SERVO_CENTER); }
 
 void PanelModel::UpdatePosLabels() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {

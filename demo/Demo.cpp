@@ -28,9 +28,8 @@ void Demo::show() {
   panel_->show();
   board_->show();
   // Beside the panel once the window manager has framed and placed it.
-  QTimer::singleShot(BESIDE_PANEL_DELAY, board_.get(), [this] {
-    board_->move(panel_->frameGeometry().topRight() + QPoint(12, 0));
-  });
+  QTimer::singleShot(BESIDE_PANEL_DELAY, board_.get(),
+                     [this] { board_->move(panel_->frameGeometry().topRight() + QPoint(12, 0)); });
 }
 
 bool Demo::eventFilter(QObject* watched, QEvent* event) {

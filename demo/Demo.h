@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pty/PseudoTerminal.h"
 #include "link/PortTable.h"
+#include "pty/PseudoTerminal.h"
 
 #include <QObject>
 

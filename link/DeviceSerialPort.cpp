@@ -7,8 +7,7 @@
 
 namespace quintrel {
 
-DeviceSerialPort::DeviceSerialPort(PortTable ports, QObject* parent)
-    : SerialPort(parent), ports_(std::move(ports)) {
+DeviceSerialPort::DeviceSerialPort(PortTable ports, QObject* parent) : SerialPort(parent), ports_(std::move(ports)) {
   port_.setFlowControl(QSerialPort::NoFlowControl);
   connect(&port_, &QSerialPort::errorOccurred, this, &DeviceSerialPort::onError);
 }
@@ -17,8 +16,7 @@ DeviceSerialPort::~DeviceSerialPort() { close(); }
 
 void DeviceSerialPort::setCommPort(int port) {
   if (port < 1 || port > PORT_COUNT) {
-    throw SerialPortError(SerialPortError::Cause::NoDevice, {},
-                          QStringLiteral("there is no port COM%1").arg(port));
+    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, QStringLiteral("there is no port COM%1").arg(port));
   }
   commPort_ = port;
 }

@@ -73,8 +73,8 @@ PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed
     PortTable table;
     for (int n = 1; n <= PORT_COUNT; ++n) {
       const QString name = QStringLiteral("COM%1").arg(n);
-      const auto found = std::find_if(listed.begin(), listed.end(),
-                                      [&](const ListedPort& port) { return port.portName == name; });
+      const auto found =
+          std::find_if(listed.begin(), listed.end(), [&](const ListedPort& port) { return port.portName == name; });
       table[n - 1] = {name, found != listed.end() ? DescriptionOf(*found) : QString()};
     }
     return table;

@@ -4,8 +4,7 @@ namespace quintrel {
 
 QString DescribeOpenFailure(const SerialPortError& error) {
   switch (error.cause()) {
-    case SerialPortError::Cause::NoDevice:
-      return error.reason();
+    case SerialPortError::Cause::NoDevice: return error.reason();
     case SerialPortError::Cause::PermissionDenied:
       if (!error.ownerGroup().isEmpty()) {
         return QStringLiteral(
@@ -19,16 +18,14 @@ QString DescribeOpenFailure(const SerialPortError& error) {
       return QStringLiteral("%1: %2.\n\nAnother program holds the port; close it and try again.")
           .arg(error.devicePath(), error.reason());
     case SerialPortError::Cause::BadSettings:
-    case SerialPortError::Cause::Other:
-      break;
+    case SerialPortError::Cause::Other: break;
   }
   return QStringLiteral("%1: %2.").arg(error.devicePath(), error.reason());
 }
 
 QString DescribeProbeFailure(const SerialPortError& error) {
   switch (error.cause()) {
-    case SerialPortError::Cause::NoDevice:
-      return error.reason();
+    case SerialPortError::Cause::NoDevice: return error.reason();
     case SerialPortError::Cause::PermissionDenied:
       if (!error.ownerGroup().isEmpty()) {
         return QStringLiteral("%1: no permission; join the group \"%2\" (sudo usermod -aG %2 $USER) and log in again.")
@@ -38,8 +35,7 @@ QString DescribeProbeFailure(const SerialPortError& error) {
     case SerialPortError::Cause::InUse:
       return QStringLiteral("%1: another program holds the port.").arg(error.devicePath());
     case SerialPortError::Cause::BadSettings:
-    case SerialPortError::Cause::Other:
-      break;
+    case SerialPortError::Cause::Other: break;
   }
   return QStringLiteral("%1: %2.").arg(error.devicePath(), error.reason());
 }

@@ -23,12 +23,12 @@ inline constexpr Twips CLIENT_AREA{0, 0, 5055, 6255};
 // Column i of an array stands COLUMN_PITCH·i to the right of column 0.
 inline constexpr int COLUMN_PITCH = 600;
 
-inline constexpr Twips LABEL10{240, 240, 1215, 255};       // "Control Outputs"
-inline constexpr Twips CHK_CTRL_BIT{240, 720, 375, 375};   // column 0
-inline constexpr Twips LABEL1{240, 1560, 1215, 375};       // "Servos"
-inline constexpr Twips LBL_POS{120, 2040, 495, 255};       // column 0
-inline constexpr Twips FSCR_SERVO{240, 2280, 375, 2655};   // column 0
-inline constexpr Twips LBL_SERVO{240, 5040, 375, 255};     // column 0
+inline constexpr Twips LABEL10{240, 240, 1215, 255};      // "Control Outputs"
+inline constexpr Twips CHK_CTRL_BIT{240, 720, 375, 375};  // column 0
+inline constexpr Twips LABEL1{240, 1560, 1215, 375};      // "Servos"
+inline constexpr Twips LBL_POS{120, 2040, 495, 255};      // column 0
+inline constexpr Twips FSCR_SERVO{240, 2280, 375, 2655};  // column 0
+inline constexpr Twips LBL_SERVO{240, 5040, 375, 255};    // column 0
 inline constexpr Twips CMD_STORE{240, 5640, 1215, 375};
 inline constexpr Twips CMD_RECALL{1560, 5640, 1215, 375};
 inline constexpr Twips CMD_RESET{3600, 5640, 1215, 375};

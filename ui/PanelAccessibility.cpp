@@ -135,9 +135,7 @@ public:
   void* interface_cast(QAccessible::InterfaceType type) override {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
-  QStringList actionNames() const override {
-    return action_->isEnabled() ? QStringList{pressAction()} : QStringList();
-  }
+  QStringList actionNames() const override { return action_->isEnabled() ? QStringList{pressAction()} : QStringList(); }
   void doAction(const QString& name) override {
     if (name == pressAction() && action_->isEnabled()) {
       action_->trigger();

@@ -49,12 +49,11 @@ bool ServoSlider::event(QEvent* event) {
         hovered_ = hovered;
         update();
       }
-      QHoverEvent flipped(hover->type(), plain, hover->globalPosition(), mirrored(hover->oldPosF()),
-                          hover->modifiers(), hover->pointingDevice());
+      QHoverEvent flipped(hover->type(), plain, hover->globalPosition(), mirrored(hover->oldPosF()), hover->modifiers(),
+                          hover->pointingDevice());
       return QScrollBar::event(&flipped);
     }
-    default:
-      return QScrollBar::event(event);
+    default: return QScrollBar::event(event);
   }
 }
 

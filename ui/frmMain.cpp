@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,7 +28,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
-#include <QAccessible>
 
 namespace quintrel {
 
@@ -144,8 +144,8 @@ void frmMain::createControls() {
   // Painted above the transparent headings, so the lines show through them.
   std::size_t line = 0;
   for (const layout::Separator& separator : layout::SEPARATORS) {
-    for (const auto& [name, role] : {std::pair{separator.shadowName, QPalette::Dark},
-                                     std::pair{separator.highlightName, QPalette::Light}}) {
+    for (const auto& [name, role] :
+         {std::pair{separator.shadowName, QPalette::Dark}, std::pair{separator.highlightName, QPalette::Light}}) {
       auto* widget = new QWidget(client_);
       widget->setObjectName(QLatin1String(name));
       widget->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -228,8 +228,8 @@ void frmMain::fitToScreen() {
   // the style's idea of a frame stands in for it.
   const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
   const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-  const QSize room = screen()->availableGeometry().size() -
-                     QSize(2 * border, 2 * border + titleBar + menuBar()->sizeHint().height());
+  const QSize room =
+      screen()->availableGeometry().size() - QSize(2 * border, 2 * border + titleBar + menuBar()->sizeHint().height());
   const QSize client = client_->size();
   if (client.width() <= room.width() && client.height() <= room.height()) {
     return;  // as laid out
@@ -387,8 +387,9 @@ void frmMain::showConnected(bool connected) {
   // they are disabled now, for the tooltip and a screen reader alike.
   for (int n = 1; n <= PORT_COUNT; ++n) {
     QAction* item = mnuPortCom[n - 1];
-    item->setToolTip(connected && item->isEnabled() ? QStringLiteral("%1; disconnect to choose a port").arg(portTips_[n - 1])
-                                                    : portTips_[n - 1]);
+    item->setToolTip(connected && item->isEnabled()
+                         ? QStringLiteral("%1; disconnect to choose a port").arg(portTips_[n - 1])
+                         : portTips_[n - 1]);
   }
 }
 

@@ -30,7 +30,8 @@ private slots:
     QCOMPARE(quintrel.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(quintrel.readAllStandardError());
     QVERIFY2(said.contains("no display could be opened"), qPrintable(said));
-    QVERIFY2(said.contains("DISPLAY is " + (display.isEmpty() ? QStringLiteral("not set") : display)), qPrintable(said));
+    QVERIFY2(said.contains("DISPLAY is " + (display.isEmpty() ? QStringLiteral("not set") : display)),
+             qPrintable(said));
     QVERIFY2(said.contains("WAYLAND_DISPLAY"), qPrintable(said));
   }
 };

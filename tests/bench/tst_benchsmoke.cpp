@@ -19,9 +19,9 @@ private slots:
     QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
     QCOMPARE(bench.exitCode(), 0);
     const QString table = QString::fromLocal8Bit(bench.readAllStandardOutput());
-    for (const char* line : {"cadence, idle window", "latency", "cadence, window kept busy", "stalled line",
-                             "window thread CPU", "peak RSS", "start-up", "floor", "panel against the floor",
-                             "machine load"}) {
+    for (const char* line :
+         {"cadence, idle window", "latency", "cadence, window kept busy", "stalled line", "window thread CPU",
+          "peak RSS", "start-up", "floor", "panel against the floor", "machine load"}) {
       QVERIFY2(table.contains(QLatin1String(line)), line);
     }
 
@@ -44,8 +44,8 @@ private slots:
     QVERIFY(number(floor["cpu_per_frame_us"]));
     QVERIFY(floor["cadence"].toObject()["frames"].toInt() > 0);
     const QJsonObject against = figures["against_floor"].toObject();
-    for (const char* key : {"cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio", "jitter_p99_excess_ms",
-                            "jitter_max_ratio"}) {
+    for (const char* key :
+         {"cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio", "jitter_p99_excess_ms", "jitter_max_ratio"}) {
       QVERIFY2(number(against[key]), key);
     }
     QVERIFY(number(figures["machine_busy_cores"]));

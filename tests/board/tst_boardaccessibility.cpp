@@ -54,7 +54,8 @@ private slots:
       QCOMPARE(bar(i)->text(QAccessible::Name),
                QStringLiteral("Servo %1 pulse width %2 microseconds").arg(i + 1).arg(widths[i]));
       QCOMPARE(bar(i)->valueInterface()->currentValue().toInt(), widths[i].toInt());
-      QCOMPARE(lamp(i)->text(QAccessible::Name), QStringLiteral("Output %1 %2").arg(i + 1).arg(i == 0 || i == 2 ? "on" : "off"));
+      QCOMPARE(lamp(i)->text(QAccessible::Name),
+               QStringLiteral("Output %1 %2").arg(i + 1).arg(i == 0 || i == 2 ? "on" : "off"));
     }
   }
 };

@@ -38,14 +38,14 @@ private slots:
     QTest::newRow("one frame") << QList<Chunk>{{0, F1}} << QList<QByteArray>{F1} << 0;
     QTest::newRow("one per period") << QList<Chunk>{{0, F1}, {20, F2}, {40, F1}} << QList<QByteArray>{F1, F2, F1} << 0;
     QTest::newRow("split across two reads inside the gap")
-        << QList<Chunk>{{0, F1.left(4)}, {1, F1.mid(4)}, {20, F2.left(1)}, {24, F2.mid(1)}}
-        << QList<QByteArray>{F1, F2} << 0;
-    QTest::newRow("a gap inside a frame") << QList<Chunk>{{0, F1.left(4)}, {8, F1.mid(4)}, {30, F2}}
-                                          << QList<QByteArray>{F2} << 2;
+        << QList<Chunk>{{0, F1.left(4)}, {1, F1.mid(4)}, {20, F2.left(1)}, {24, F2.mid(1)}} << QList<QByteArray>{F1, F2}
+        << 0;
+    QTest::newRow("a gap inside a frame")
+        << QList<Chunk>{{0, F1.left(4)}, {8, F1.mid(4)}, {30, F2}} << QList<QByteArray>{F2} << 2;
     QTest::newRow("too many bytes") << QList<Chunk>{{0, F1 + "x"}, {20, F2}} << QList<QByteArray>{F2} << 1;
     QTest::newRow("two frames back to back") << QList<Chunk>{{0, F1 + F2}} << QList<QByteArray>{} << 1;
-    QTest::newRow("garbage between frames") << QList<Chunk>{{0, F1}, {10, "abc"}, {20, F2}}
-                                            << QList<QByteArray>{F1, F2} << 1;
+    QTest::newRow("garbage between frames")
+        << QList<Chunk>{{0, F1}, {10, "abc"}, {20, F2}} << QList<QByteArray>{F1, F2} << 1;
     QTest::newRow("too few bytes") << QList<Chunk>{{0, F1.left(8)}} << QList<QByteArray>{} << 1;
   }
 
@@ -57,7 +57,8 @@ private slots:
     const auto start = FrameDecoder::Clock::time_point{} + 1h;
     QList<QByteArray> found;
     for (const Chunk& chunk : line) {
-      for (const ControllerFrame& frame : decoder.feed(Span(chunk.bytes), start + std::chrono::milliseconds(chunk.atMs))) {
+      for (const ControllerFrame& frame :
+           decoder.feed(Span(chunk.bytes), start + std::chrono::milliseconds(chunk.atMs))) {
         found << FrameBytes(frame);
       }
     }

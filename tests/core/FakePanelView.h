@@ -12,7 +12,11 @@
 // sliders clamp to their range like the real ones.
 class FakePanelView : public quintrel::PanelView {
 public:
-  FakePanelView() { readouts.fill("9999"); sliders.fill(0); toggles.fill(false); }
+  FakePanelView() {
+    readouts.fill("9999");
+    sliders.fill(0);
+    toggles.fill(false);
+  }
 
   void attach(quintrel::PanelModel& m) { model = &m; }
 

@@ -108,11 +108,9 @@ private slots:
     QTest::newRow("Recall right after start-up changes nothing") << QStringList{"R"} << 0 << centred << 0 << 0;
     QTest::newRow("Recall brings back the start-up snapshot")
         << QStringList{"s2=180", "t1", "R"} << 0 << centred << 0 << 2;
-    QTest::newRow("Store, Reset All, Recall")
-        << QStringList{"t3", "s0=110", "S", "Z", "R"} << 8 << QList<int>{110, 154, 154, 154, 154, 154, 154, 154} << 8
-        << 2;
-    QTest::newRow("Reset All keeps the snapshot")
-        << QStringList{"t3", "s0=110", "S", "Z"} << 0 << centred << 8 << 2;
+    QTest::newRow("Store, Reset All, Recall") << QStringList{"t3", "s0=110", "S", "Z", "R"} << 8
+                                              << QList<int>{110, 154, 154, 154, 154, 154, 154, 154} << 8 << 2;
+    QTest::newRow("Reset All keeps the snapshot") << QStringList{"t3", "s0=110", "S", "Z"} << 0 << centred << 8 << 2;
     QTest::newRow("Reset All when already centred and off") << QStringList{"Z"} << 0 << centred << 0 << 0;
     QTest::newRow("Store twice keeps only the last")
         << QStringList{"s6=200", "t6", "S", "s6=120", "t6", "t0", "S", "s6=150", "R"} << 1
@@ -230,11 +228,15 @@ private slots:
     for (int step = 0; step < 20000; ++step) {
       const int i = index(random);
       switch (action(random)) {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
           panel.view.userClickToggle(i);
           ref.bits ^= 1 << i;
           break;
-        case 3: case 4: case 5: {
+        case 3:
+        case 4:
+        case 5: {
           const int v = value(random);
           panel.view.userMoveSlider(i, v);
           ref.pos[i] = std::clamp(v, 102, 205);

@@ -6,14 +6,13 @@
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
 
-#include <QtTest>
 #include <QAccessible>
+#include <QtTest>
 #include <QtWidgets>
 
 #include <sstream>
 
 using namespace quintrel;
-
 
 class TestDemo : public QObject {
   Q_OBJECT
@@ -56,7 +55,8 @@ private slots:
     QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Servo 3 pulse width 1553 microseconds"));
     QCOMPARE(bar->valueInterface()->currentValue().toInt(), 1553);
     for (const auto& [index, on] : {std::pair{5, true}, std::pair{4, false}}) {
-      QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(board.findChild<Lamp*>(QStringLiteral("lamp(%1)").arg(index)));
+      QAccessibleInterface* lamp =
+          QAccessible::queryAccessibleInterface(board.findChild<Lamp*>(QStringLiteral("lamp(%1)").arg(index)));
       QCOMPARE(lamp->text(QAccessible::Name), QStringLiteral("Output %1 %2").arg(index + 1).arg(on ? "on" : "off"));
       QCOMPARE(lamp->role(), QAccessible::Indicator);
       QVERIFY(lamp->state().checkable);

@@ -182,9 +182,7 @@ private slots:
         case Behind::Free: QVERIFY(problem.isEmpty()); break;
         case Behind::Held: QVERIFY2(problem.contains("another program holds the port"), qPrintable(problem)); break;
         case Behind::Missing: QVERIFY2(problem.contains("/dev/quintrel-missing-"), qPrintable(problem)); break;
-        case Behind::Nothing:
-          QCOMPARE(problem, QStringLiteral("No serial device stands behind COM%1.").arg(n));
-          break;
+        case Behind::Nothing: QCOMPARE(problem, QStringLiteral("No serial device stands behind COM%1.").arg(n)); break;
       }
     }
     for (const auto& pty : rig.ptys) {
@@ -215,7 +213,7 @@ private slots:
     QVERIFY(rig.port.portOpen());
     TransmitTimer* timer = rig.link.transmitTimer();
     QVERIFY(timer->isActive());
-    timer->stop();  // the tick is driven by hand from here
+    timer->stop();                                         // the tick is driven by hand from here
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
 
     rig.link.Tick();
@@ -301,10 +299,10 @@ private slots:
       // The slots between that the timer read on their own were dropped.
       for (std::uint64_t slot = before.slot + 1; slot + tick.expirations <= tick.slot; ++slot) {
         const auto due = grid + slot * period;
-        QVERIFY2(due - before.at < minStartToStart,
-                 qPrintable(QStringLiteral("slot %1 was dropped %2 ms after the last frame")
-                                .arg(slot)
-                                .arg(Ms(due - before.at))));
+        QVERIFY2(
+            due - before.at < minStartToStart,
+            qPrintable(
+                QStringLiteral("slot %1 was dropped %2 ms after the last frame").arg(slot).arg(Ms(due - before.at))));
       }
     }
     QCOMPARE(rig.ptys[0]->read(qsizetype(ticks.size() * FRAME_SIZE), 2s).size(), qsizetype(ticks.size() * FRAME_SIZE));

@@ -17,11 +17,15 @@ private slots:
     QTest::addColumn<int>("parity");
     QTest::addColumn<int>("data");
     QTest::addColumn<int>("stop");
-    QTest::newRow("the panel's") << "38400,N,8,1" << 38400 << int(QSerialPort::NoParity) << 8 << int(QSerialPort::OneStop);
-    QTest::newRow("even, 7, two stops") << "9600,E,7,2" << 9600 << int(QSerialPort::EvenParity) << 7 << int(QSerialPort::TwoStop);
-    QTest::newRow("odd, lower case, 1.5") << "115200,o,5,1.5" << 115200 << int(QSerialPort::OddParity) << 5 << int(QSerialPort::OneAndHalfStop);
+    QTest::newRow("the panel's") << "38400,N,8,1" << 38400 << int(QSerialPort::NoParity) << 8
+                                 << int(QSerialPort::OneStop);
+    QTest::newRow("even, 7, two stops") << "9600,E,7,2" << 9600 << int(QSerialPort::EvenParity) << 7
+                                        << int(QSerialPort::TwoStop);
+    QTest::newRow("odd, lower case, 1.5")
+        << "115200,o,5,1.5" << 115200 << int(QSerialPort::OddParity) << 5 << int(QSerialPort::OneAndHalfStop);
     QTest::newRow("mark") << "300,M,6,1" << 300 << int(QSerialPort::MarkParity) << 6 << int(QSerialPort::OneStop);
-    QTest::newRow("space, blanks around") << " 1200 , S , 8 , 2 " << 1200 << int(QSerialPort::SpaceParity) << 8 << int(QSerialPort::TwoStop);
+    QTest::newRow("space, blanks around")
+        << " 1200 , S , 8 , 2 " << 1200 << int(QSerialPort::SpaceParity) << 8 << int(QSerialPort::TwoStop);
   }
 
   void parses() {

@@ -24,15 +24,18 @@ private slots:
     QTest::newRow("nothing listed") << std::vector<PortCandidate>{} << QStringList{"", "", "", ""};
     QTest::newRow("one adapter") << std::vector<PortCandidate>{{"/dev/ttyUSB0", "FT232R", true}}
                                  << QStringList{"/dev/ttyUSB0", "", "", ""};
-    QTest::newRow("USB before on-board UARTs")
-        << std::vector<PortCandidate>{{"/dev/ttyS0", "", false}, {"/dev/ttyS1", "", false}, {"/dev/ttyACM0", "Arduino", true}}
-        << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyS1", ""};
+    QTest::newRow("USB before on-board UARTs") << std::vector<PortCandidate>{{"/dev/ttyS0", "", false},
+                                                                             {"/dev/ttyS1", "", false},
+                                                                             {"/dev/ttyACM0", "Arduino", true}}
+                                               << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyS1", ""};
     QTest::newRow("natural order, not text order")
-        << std::vector<PortCandidate>{{"/dev/ttyS10", "", false}, {"/dev/ttyS2", "", false},
-                                      {"/dev/ttyUSB10", "", true}, {"/dev/ttyUSB9", "", true}}
+        << std::vector<PortCandidate>{{"/dev/ttyS10", "", false},
+                                      {"/dev/ttyS2", "", false},
+                                      {"/dev/ttyUSB10", "", true},
+                                      {"/dev/ttyUSB9", "", true}}
         << QStringList{"/dev/ttyUSB9", "/dev/ttyUSB10", "/dev/ttyS2", "/dev/ttyS10"};
     QTest::newRow("more than four: the first four win")
-        << std::vector<PortCandidate>{{"/dev/ttyS3", "", false}, {"/dev/ttyS0", "", false}, {"/dev/ttyUSB1", "", true},
+        << std::vector<PortCandidate>{{"/dev/ttyS3", "", false}, {"/dev/ttyS0", "", false},  {"/dev/ttyUSB1", "", true},
                                       {"/dev/ttyS1", "", false}, {"/dev/ttyUSB0", "", true}, {"/dev/ttyS2", "", false}}
         << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyS1"};
     QTest::newRow("leading zeros count for nothing")
@@ -104,16 +107,18 @@ private slots:
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("mentions");
     QTest::newRow("permission, group known")
-        << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyUSB0" << "Permission denied" << "dialout"
-        << QStringList{"/dev/ttyUSB0", "Permission denied", "\"dialout\"", "usermod -aG dialout"};
-    QTest::newRow("permission, group unknown")
-        << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyACM0" << "Permission denied" << ""
-        << QStringList{"/dev/ttyACM0", "Permission denied", "access"};
+        << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyUSB0"
+        << "Permission denied"
+        << "dialout" << QStringList{"/dev/ttyUSB0", "Permission denied", "\"dialout\"", "usermod -aG dialout"};
+    QTest::newRow("permission, group unknown") << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyACM0"
+                                               << "Permission denied"
+                                               << "" << QStringList{"/dev/ttyACM0", "Permission denied", "access"};
     QTest::newRow("in use") << int(SerialPortError::Cause::InUse) << "/dev/ttyUSB1"
-                            << "Permission error while locking the device" << ""
-                            << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
-    QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2" << "No such file or directory" << ""
-                          << QStringList{"/dev/ttyUSB2", "No such file or directory"};
+                            << "Permission error while locking the device"
+                            << "" << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
+    QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2"
+                          << "No such file or directory"
+                          << "" << QStringList{"/dev/ttyUSB2", "No such file or directory"};
   }
 
   void describesOpenFailures() {

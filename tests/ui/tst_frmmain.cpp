@@ -69,8 +69,8 @@ private slots:
       QCOMPARE(w.portItem(n)->text(), QStringLiteral("COM%1").arg(n));
       QCOMPARE(w.portItem(n)->isEnabled(), enabled[n - 1]);
       QCOMPARE(w.portItem(n)->isChecked(), n == checked);
-      QVERIFY(w.portItem(n)->toolTip().contains(behind[n - 1] == Behind::Missing ? "/dev/quintrel-missing"
-                                                                                  : "/dev/pts/"));
+      QVERIFY(
+          w.portItem(n)->toolTip().contains(behind[n - 1] == Behind::Missing ? "/dev/quintrel-missing" : "/dev/pts/"));
     }
     QVERIFY(w.showAndActivate());  // start-up ran to its end
   }
@@ -293,7 +293,9 @@ private slots:
     QStringList expected{"cmdReset"};
     for (int i = 0; i < CHANNEL_COUNT; ++i) expected << QStringLiteral("fScrServo(%1)").arg(i);
     for (int i = 0; i < CHANNEL_COUNT; ++i) expected << QStringLiteral("chkCtrlBit(%1)").arg(i);
-    expected << "cmdStore" << "cmdRecall" << "cmdReset";
+    expected << "cmdStore"
+             << "cmdRecall"
+             << "cmdReset";
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int step = 1; step < expected.size(); ++step) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -380,20 +382,38 @@ private slots:
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("Store") << "cmdStore" << "Store" << "Store current settings";
-    QTest::newRow("Recall") << "cmdRecall" << "Recall" << "Recall stored settings";
-    QTest::newRow("Reset All") << "cmdReset" << "Reset All" << "Center servos and clear outputs";
-    QTest::newRow("Control Outputs") << "Label10" << "Control Outputs" << "";
-    QTest::newRow("Servos") << "Label1" << "Servos" << "";
-    QTest::newRow("File") << "mnuFile" << "&File" << "";
-    QTest::newRow("Exit") << "mnuFileExit" << "E&xit" << "";
-    QTest::newRow("Port") << "mnuPort" << "&Port" << "";
+    QTest::newRow("Store") << "cmdStore"
+                           << "Store"
+                           << "Store current settings";
+    QTest::newRow("Recall") << "cmdRecall"
+                            << "Recall"
+                            << "Recall stored settings";
+    QTest::newRow("Reset All") << "cmdReset"
+                               << "Reset All"
+                               << "Center servos and clear outputs";
+    QTest::newRow("Control Outputs") << "Label10"
+                                     << "Control Outputs"
+                                     << "";
+    QTest::newRow("Servos") << "Label1"
+                            << "Servos"
+                            << "";
+    QTest::newRow("File") << "mnuFile"
+                          << "&File"
+                          << "";
+    QTest::newRow("Exit") << "mnuFileExit"
+                          << "E&xit"
+                          << "";
+    QTest::newRow("Port") << "mnuPort"
+                          << "&Port"
+                          << "";
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
       const QString number = QString::number(i + 1);
       QTest::addRow("output %d", i + 1) << QStringLiteral("chkCtrlBit(%1)").arg(i) << number << "";
       QTest::addRow("servo number %d", i + 1) << QStringLiteral("lblServo(%1)").arg(i) << number << "";
-      QTest::addRow("readout %d", i + 1) << QStringLiteral("lblPos(%1)").arg(i) << " 1504" << "";
-      QTest::addRow("slider %d", i + 1) << QStringLiteral("fScrServo(%1)").arg(i) << "" << "";
+      QTest::addRow("readout %d", i + 1) << QStringLiteral("lblPos(%1)").arg(i) << " 1504"
+                                         << "";
+      QTest::addRow("slider %d", i + 1) << QStringLiteral("fScrServo(%1)").arg(i) << ""
+                                        << "";
     }
   }
 

@@ -172,8 +172,8 @@ private slots:
     auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(2)"));
     output->setFocus();
     QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
-    for (const QString& news : {QStringLiteral("Connected to COM1"), QStringLiteral("Disconnected"),
-                                QStringLiteral("Connected to COM1")}) {
+    for (const QString& news :
+         {QStringLiteral("Connected to COM1"), QStringLiteral("Disconnected"), QStringLiteral("Connected to COM1")}) {
       connect->trigger();
       QCOMPARE(shown.said, QStringList{news});
       shown.said.clear();

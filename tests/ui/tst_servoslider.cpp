@@ -49,8 +49,9 @@ private slots:
         {"track above", QPoint(thumb.center().x(), (top.bottom() + thumb.top()) / 2)},
         {"track below", QPoint(thumb.center().x(), (thumb.bottom() + bottom.top()) / 2)},
     };
-    const QMap<QString, Qt::Key> keys{{"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}, {"PageUp", Qt::Key_PageUp},
-                                      {"PageDown", Qt::Key_PageDown}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+    const QMap<QString, Qt::Key> keys{{"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+                                      {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown},
+                                      {"Home", Qt::Key_Home},     {"End", Qt::Key_End}};
     if (spots.contains(how)) {
       Click(bar, spots[how]);
     } else {
