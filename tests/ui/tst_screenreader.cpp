@@ -1,4 +1,4 @@
-#include "Pty.h"
+#include "TestWindow.h"
 
 #include "ui/frmMain.h"
 
@@ -12,33 +12,9 @@ using namespace quintrel;
 namespace {
 
 // COM1 on a pseudo-terminal where wanted; nothing stands behind the others.
-struct Panel {
-  explicit Panel(bool com1Free) {
-    PortTable table;
-    for (int n = 0; n < PORT_COUNT; ++n) {
-      table[n] = {};  // nothing behind it
-    }
-    if (com1Free && Pty::available()) {
-      pty = std::make_unique<Pty>();
-      table[0] = {pty->slavePath(), {}};
-    }
-    form = std::make_unique<frmMain>(table);
-    form->show();
-    QApplication::setActiveWindow(form.get());
-  }
-
-  template <typename T>
-  T* get(const QString& name) const {
-    T* child = form->findChild<T*>(name);
-    if (child == nullptr) {
-      qFatal("no %s", qPrintable(name));
-    }
-    return child;
-  }
-  QAction* portItem(int n) const { return get<QAction>(QStringLiteral("mnuPortCom%1").arg(n)); }
-
-  std::unique_ptr<Pty> pty;
-  std::unique_ptr<frmMain> form;
+struct Panel : Window {
+  explicit Panel(bool com1Free)
+      : Window({com1Free ? Behind::Free : Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing}) {}
 };
 
 // What the notifications said that were shown.
@@ -69,7 +45,7 @@ private slots:
   // centring key after the value.
   void eachSliderIsHeardAsItsServo() {
     Panel panel(false);
-    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QVERIFY(panel.showAndActivate());
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
       auto* bar = panel.get<QScrollBar>(QStringLiteral("fScrServo(%1)").arg(i));
       QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(bar);
@@ -104,7 +80,7 @@ private slots:
       REQUIRE_PTY();
     }
     Panel panel(com1Free);
-    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QVERIFY(panel.showAndActivate());
     auto* menu = panel.get<QMenu>(QStringLiteral("mnuPort"));
     QTest::keyClick(panel.form.get(), Qt::Key_P, Qt::AltModifier);
     QTRY_VERIFY(menu->isVisible());
@@ -138,10 +114,10 @@ private slots:
   void portItemsSayWhyTheyAreDisabledWhileConnected() {
     REQUIRE_PTY();
     Panel panel(true);
-    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QVERIFY(panel.showAndActivate());
     QAccessibleInterface* com1 = QAccessible::queryAccessibleInterface(panel.portItem(1));
     QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(panel.portItem(2));
-    const QString device = panel.pty->slavePath();
+    const QString device = panel.ptys[0]->slavePath() + " (pseudo-terminal 1)";
     QCOMPARE(com1->text(QAccessible::Description), device);
     QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
     connect->trigger();
@@ -167,7 +143,7 @@ private slots:
     NotificationsShown shown;
     qApp->installEventFilter(&shown);
     Panel panel(true);
-    QVERIFY(QTest::qWaitForWindowActive(panel.form.get()));
+    QVERIFY(panel.showAndActivate());
     QCOMPARE(shown.said, QStringList());
     auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(2)"));
     output->setFocus();
