@@ -60,6 +60,12 @@ TerminationSignals::~TerminationSignals() {
 #endif
 }
 
+void IgnoreBrokenPipe() {
+#ifdef Q_OS_UNIX
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 void TerminationSignals::received() {
 #ifdef Q_OS_UNIX
   char drained[16];

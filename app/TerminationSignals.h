@@ -26,4 +26,10 @@ private:
   QSocketNotifier* notifier_ = nullptr;
 };
 
+// A standard error nobody reads any more (a closed pipe, a gone terminal)
+// must not end the program at the first message the toolkit prints: writes
+// to it fail instead of raising SIGPIPE. Nothing to do elsewhere than on
+// POSIX systems.
+void IgnoreBrokenPipe();
+
 }  // namespace quintrel

@@ -1,18 +1,4 @@
-#include "app/DisplayCheck.h"
-#include "app/TerminationSignals.h"
+#include "app/Panel.h"
 #include "link/PortTable.h"
-#include "ui/frmMain.h"
 
-#include <QApplication>
-
-int main(int argc, char* argv[]) {
-  quintrel::ExitPlainlyWithoutDisplay();
-  QApplication app(argc, argv);
-  quintrel::DisplayOpened();
-  // Lets the desktop match the window to its menu entry and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.quintrel.Quintrel"));
-  quintrel::frmMain window(quintrel::SystemPortTable());
-  quintrel::TerminationSignals terminationSignals(window);
-  window.show();
-  return app.exec();
-}
+int main(int argc, char* argv[]) { return quintrel::RunPanel(argc, argv, quintrel::SystemPortTable); }

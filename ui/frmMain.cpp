@@ -341,10 +341,14 @@ void frmMain::Initialize() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  releasePort();
+  event->accept();
+}
+
+void frmMain::releasePort() {
   link_.ClosePortIfOpen();
   // The timer goes with the window: no tick may follow the unload.
   link_.transmitTimer()->stop();
-  event->accept();
 }
 
 bool frmMain::toggleChecked(int index) const { return chkCtrlBit[index]->isChecked(); }

@@ -36,6 +36,10 @@ public:
   const ControllerLink& link() const { return link_; }
   const SerialPort& serialPort() const { return *MSComm1; }
 
+  // The window's way out for the port: closed if open, and no tick follows.
+  // Also run where the program ends without the window being closed.
+  void releasePort();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
 

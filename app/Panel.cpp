@@ -1,0 +1,26 @@
+#include "app/Panel.h"
+
+#include "app/DisplayCheck.h"
+#include "app/LostDisplay.h"
+#include "app/TerminationSignals.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+
+namespace quintrel {
+
+int RunPanel(int& argc, char* argv[], const std::function<PortTable()>& listPorts) {
+  IgnoreBrokenPipe();
+  ExitPlainlyWithoutDisplay();
+  QApplication app(argc, argv);
+  DisplayOpened();
+  // Lets the desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quintrel.Quintrel"));
+  frmMain window(listPorts());
+  TerminationSignals terminationSignals(window);
+  LostDisplay lostDisplay(window);
+  window.show();
+  return app.exec();
+}
+
+}  // namespace quintrel
