@@ -1,68 +1,29 @@
-#include "FloorSender.h"
+// quintrel-bench-floor LINE: the least any sender on this machine can do.
+// Blocks on a timerfd of the transmit interval and writes the frame to LINE,
+// two system calls a frame, until it is stopped.
 
-#include "core/LineTiming.h"
+#include "SenderLine.h"
 
 #include <cstdint>
-#include <ctime>
-#include <stdexcept>
-#include <sys/timerfd.h>
-#include <termios.h>
+#include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-constexpr long PERIOD_NS = std::chrono::nanoseconds(quintrel::TRANSMIT_INTERVAL).count();
-static_assert(PERIOD_NS < 1'000'000'000, "the period goes in the nanoseconds field alone");
-
-std::int64_t ThreadCpuNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
-
-FloorSender::FloorSender() {
-  termios raw{};
-  ::tcgetattr(line_.slaveFd(), &raw);
-  ::cfmakeraw(&raw);
-  // The glibc cfsetspeed takes bits per second as well as the B codes.
-  if (::cfsetspeed(&raw, quintrel::LINE_BAUD) != 0) {
-    throw std::runtime_error("the line's baud is not one the terminal knows");
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quintrel-bench-floor LINE\n");
+    return 2;
   }
-  ::tcsetattr(line_.slaveFd(), TCSANOW, &raw);
-  timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-  if (timer_ < 0) {
-    throw std::runtime_error("timerfd_create failed");
+  DieWithParent();
+  const int line = OpenSenderLine(argv[1]);
+  const int timer = OpenGridTimer(0);
+  if (line < 0 || timer < 0) {
+    std::perror("quintrel-bench-floor");
+    return 1;
   }
-}
-
-FloorSender::~FloorSender() {
-  stop();
-  ::close(timer_);
-}
-
-void FloorSender::start() {
-  stop_ = false;
-  const itimerspec grid{{0, PERIOD_NS}, {0, PERIOD_NS}};
-  ::timerfd_settime(timer_, 0, &grid, nullptr);
-  thread_ = std::thread([this] { run(); });
-}
-
-std::chrono::nanoseconds FloorSender::stop() {
-  if (thread_.joinable()) {
-    stop_ = true;
-    thread_.join();
-  }
-  return std::chrono::nanoseconds(cpuNs_.load());
-}
-
-void FloorSender::run() {
-  const std::int64_t cpuStart = ThreadCpuNs();
-  const unsigned char frame[9] = {0x00, 0x9A, 0x9A, 0x9A, 0x9A, 0x9A, 0x9A, 0x9A, 0x9A};
+  const quintrel::ControllerFrame frame = StartupFrame();
   std::uint64_t expirations = 0;
-  while (!stop_ && ::read(timer_, &expirations, sizeof expirations) == sizeof expirations) {
-    (void)!::write(line_.slaveFd(), frame, sizeof frame);
+  while (::read(timer, &expirations, sizeof expirations) == sizeof expirations) {
+    (void)!::write(line, frame.data(), frame.size());
   }
-  cpuNs_ = ThreadCpuNs() - cpuStart;
+  return 1;
 }

@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-// Reads the master end of a pseudo-terminal on a thread of its own and
-// stamps every read with the monotonic clock, so the figures do not depend
-// on how busy the window's thread is.
+// Reads the master ends of pseudo-terminals, all on one thread of its own,
+// and stamps every read with the monotonic clock, so the figures do not
+// depend on how busy any sender's thread is, and every line meets the same
+// reader.
 class LineRecorder {
 public:
   using Clock = std::chrono::steady_clock;
@@ -21,11 +22,12 @@ public:
     QByteArray bytes;
   };
 
-  explicit LineRecorder(int masterFd);
+  explicit LineRecorder(std::vector<int> masterFds);
+  explicit LineRecorder(int masterFd) : LineRecorder(std::vector<int>{masterFd}) {}
   ~LineRecorder();
 
-  // The reads since the last call.
-  std::vector<Read> take();
+  // The reads of line n (in the order given) since the last call.
+  std::vector<Read> take(std::size_t line = 0);
   // Stops reading until resume(), as a stalled line would.
   void pause();
   void resume();
@@ -33,11 +35,11 @@ public:
 private:
   void run();
 
-  const int fd_;
+  const std::vector<int> fds_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable resumed_;
   bool paused_ = false;
-  std::vector<Read> reads_;
+  std::vector<std::vector<Read>> reads_;
   std::thread thread_;
 };

@@ -1,10 +1,15 @@
 // quintrel-bench: frame cadence, change-to-wire latency, stalled-line
-// behaviour, CPU and memory of the real panel window on a pseudo-terminal.
+// behaviour, CPU and memory of the real panel window on a pseudo-terminal,
+// the cadence and CPU against two yardsticks that run beside it in the same
+// seconds: the bare floor sender and an empty Qt event loop.
 
-#include "FloorSender.h"
 #include "LineAnalysis.h"
 #include "LineRecorder.h"
-#include "MachineLoad.h"
+#include "SenderFigures.h"
+#include "SenderLine.h"
+#include "SideBySide.h"
+
+#include "app/TerminationSignals.h"
 
 #include "core/ControllerFrame.h"
 #include "core/LineTiming.h"
@@ -50,12 +55,6 @@ std::int64_t MonotonicNs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-std::chrono::nanoseconds ThreadCpu() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // A "Name: N kB" line of /proc/self/status.
@@ -114,54 +113,6 @@ struct Rig {
   frmMain window;
   LineRecorder recorder;
 };
-
-QJsonObject ToJson(const Cadence& c) {
-  return {{"frames", qint64(c.frames)},
-          {"frames_not_whole", qint64(c.notWhole)},
-          {"frames_per_second", c.framesPerSecond},
-          {"mean_period_ms", c.meanPeriodMs},
-          {"mean_period_error_percent", c.meanErrorPercent},
-          {"jitter_p50_ms", c.jitterP50Ms},
-          {"jitter_p99_ms", c.jitterP99Ms},
-          {"jitter_max_ms", c.jitterMaxMs},
-          {"drift_ms", c.driftMs},
-          {"shortest_period_ms", c.shortestPeriodMs},
-          {"frames_missing", qint64(c.framesMissing)},
-          {"min_idle_gap_ms", c.minIdleGapMs}};
-}
-
-// The floor's figures from the same run, beside the panel's.
-struct Floor {
-  Cadence cadence;
-  double cpuPerFrameUs = 0;
-};
-
-double Ratio(double panel, double floor) { return floor > 0 ? panel / floor : 0; }
-
-// The idle window with the floor sender running beside it on its own line.
-Cadence MeasureIdle(Rig& rig, std::chrono::seconds span, double* cpuPercent, double* cpuPerFrameUs, Floor* floor,
-                    double* busyCores) {
-  FloorSender floorSender;
-  LineRecorder floorLine(floorSender.masterFd());
-  rig.recorder.take();
-  const MachineLoad load;
-  const auto wallStart = Clock::now();
-  const auto cpuStart = ThreadCpu();
-  floorSender.start();
-  RunFor(span);
-  const auto floorCpu = floorSender.stop();
-  const auto cpu = ThreadCpu() - cpuStart;
-  const auto wall = Clock::now() - wallStart;
-  *busyCores = load.busyCores();
-  *cpuPercent =
-      100.0 * double(cpu.count()) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
-  const Cadence cadence = MeasureCadence(SplitBursts(rig.recorder.take()), wall);
-  *cpuPerFrameUs = cadence.frames > 0 ? double(cpu.count()) / 1000.0 / double(cadence.frames) : 0;
-  floor->cadence = MeasureCadence(SplitBursts(floorLine.take()), wall);
-  floor->cpuPerFrameUs =
-      floor->cadence.frames > 0 ? double(floorCpu.count()) / 1000.0 / double(floor->cadence.frames) : 0;
-  return cadence;
-}
 
 struct Latency {
   int changes = 0;
@@ -302,6 +253,18 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
   return stall;
 }
 
+// The panel as the program runs it, in a process of its own beside the
+// yardsticks: the window shown, COM1 on LINE, connected through the menu.
+int PanelChild(int argc, char* argv[]) {
+  DieWithParent();
+  QApplication app(argc, argv);
+  frmMain window(PortTable{PortEntry{QString::fromLocal8Bit(argv[2]), QStringLiteral("bench")}, {}, {}, {}});
+  TerminationSignals terminationSignals(window);
+  window.show();
+  window.findChild<QAction*>(QStringLiteral("mnuPortConnect"))->trigger();
+  return app.exec();
+}
+
 // The child: creates the window as the program does and says when it is
 // first on screen.
 int StartupChild(int argc, char* argv[]) {
@@ -357,35 +320,34 @@ double MeasureStartupMs(const char* self) {
   return Percentile(runs, 0.5);
 }
 
-void PrintCadence(const char* title, const Cadence& c) {
-  std::printf("%s\n", title);
-  std::printf("  frames per second           %10.2f\n", c.framesPerSecond);
-  std::printf("  mean period                 %10.4f ms  (error %.4f %%)\n", c.meanPeriodMs, c.meanErrorPercent);
-  std::printf("  jitter p50 / p99 / max      %10.3f / %.3f / %.3f ms\n", c.jitterP50Ms, c.jitterP99Ms, c.jitterMaxMs);
-  std::printf("  drift from the %2lld ms grid   %10.3f ms\n", static_cast<long long>(TRANSMIT_INTERVAL.count()),
-              c.driftMs);
-  std::printf("  shortest period             %10.3f ms\n", c.shortestPeriodMs);
-  std::printf("  frames not whole            %10ld of %ld\n", c.notWhole, c.frames);
-  std::printf("  frames missing from the grid%10ld\n", c.framesMissing);
-  std::printf("  shortest idle gap           %10.3f ms\n", c.minIdleGapMs);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc > 1 && std::string(argv[1]) == "--startup-child") {
     return StartupChild(argc, argv);
   }
+  if (argc == 3 && std::string(argv[1]) == "--panel-child") {
+    return PanelChild(argc, argv);
+  }
   int seconds = 30;
   QString jsonPath;
+  std::string cpuList;
+  std::vector<int> cpus;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--json" && i + 1 < argc) {
       jsonPath = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--cpus" && i + 1 < argc) {
+      cpuList = argv[++i];
+      cpus = ParseCpuList(cpuList);
+      if (cpus.empty()) {
+        std::cerr << "quintrel-bench: no cores in \"" << cpuList << "\"\n";
+        return 2;
+      }
     } else {
-      std::cerr << "usage: quintrel-bench [--seconds N] [--json FILE]\n";
+      std::cerr << "usage: quintrel-bench [--seconds N] [--json FILE] [--cpus LIST]\n";
       return 2;
     }
   }
@@ -396,14 +358,25 @@ int main(int argc, char* argv[]) {
 
   const double startupMs = MeasureStartupMs(argv[0]);
 
+  // The three senders side by side, each in a process of its own.
+  const std::string programs = QCoreApplication::applicationDirPath().toStdString() + "/";
+  SideBySideRun side;
+  try {
+    side = RunSideBySide({{programs + "quintrel-bench", {"--panel-child"}},
+                          {programs + "quintrel-bench-floor", {}},
+                          {programs + "quintrel-bench-qtloop", {}}},
+                         std::chrono::seconds(seconds), cpus);
+  } catch (const std::exception& error) {
+    std::cerr << "quintrel-bench: " << error.what() << '\n';
+    return 1;
+  }
+  const SenderFigures& panel = side.senders[0];
+  const SenderFigures& floor = side.senders[1];
+  const SenderFigures& qtLoop = side.senders[2];
+
   Rig rig;
   rig.connectPort();
   RunFor(200ms);  // the first frames
-  double cpuPercent = 0;
-  double cpuPerFrameUs = 0;
-  double busyCores = 0;
-  Floor floor;
-  const Cadence idle = MeasureIdle(rig, std::chrono::seconds(seconds), &cpuPercent, &cpuPerFrameUs, &floor, &busyCores);
   const Latency latency = MeasureLatency(rig, std::max(50, LATENCY_CHANGES_PER_30S * seconds / 30));
   long userEvents = 0;
   const Cadence loaded = MeasureUnderLoad(rig, std::chrono::seconds(seconds), &userEvents);
@@ -411,23 +384,20 @@ int main(int argc, char* argv[]) {
   const Stall stall = MeasureStall(rig, stallSpan);
   const long peakRssKb = PeakRssKb();
 
-  std::printf("quintrel-bench: %d s per cadence run, real window (offscreen), COM1 on %s\n\n", seconds,
-              qPrintable(rig.pty.slavePath()));
-  std::printf("machine load during the idle run   %6.2f busy cores of %ld\n\n", busyCores,
-              ::sysconf(_SC_NPROCESSORS_ONLN));
-  PrintCadence("cadence, idle window", idle);
-  PrintCadence("floor, a bare timerfd sender beside it in the same run", floor.cadence);
-  std::printf("panel against the floor\n");
-  std::printf("  CPU per frame               %10.1f / %.1f us  (%.2fx)\n", cpuPerFrameUs, floor.cpuPerFrameUs,
-              Ratio(cpuPerFrameUs, floor.cpuPerFrameUs));
-  std::printf("  jitter p50                  %10.3f / %.3f ms  (%.2fx)\n", idle.jitterP50Ms, floor.cadence.jitterP50Ms,
-              Ratio(idle.jitterP50Ms, floor.cadence.jitterP50Ms));
-  std::printf("  jitter p99                  %10.3f / %.3f ms  (%.2fx, +%.3f ms)\n", idle.jitterP99Ms,
-              floor.cadence.jitterP99Ms, Ratio(idle.jitterP99Ms, floor.cadence.jitterP99Ms),
-              idle.jitterP99Ms - floor.cadence.jitterP99Ms);
-  std::printf("  jitter max                  %10.3f / %.3f ms  (%.2fx)\n", idle.jitterMaxMs, floor.cadence.jitterMaxMs,
-              Ratio(idle.jitterMaxMs, floor.cadence.jitterMaxMs));
-  std::printf("  frames missing              %10ld / %ld\n", idle.framesMissing, floor.cadence.framesMissing);
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  std::printf("quintrel-bench: %d s per cadence run, real window (offscreen), COM1 on a pseudo-terminal\n\n", seconds);
+  std::printf(
+      "side by side: the panel, the floor and the empty Qt loop, each a process of its own on its own\n"
+      "pseudo-terminal, one reader for all, on %s\n",
+      cpus.empty() ? "the cores the scheduler chose" : ("cores " + cpuList).c_str());
+  std::printf("machine load during the side-by-side run %6.2f busy cores of %ld\n\n", side.busyCores, cores);
+  PrintSender("cadence, idle window (the panel)", panel);
+  PrintSender("floor, a bare timerfd sender", floor);
+  PrintSender("empty Qt loop, a Qt GUI event loop writing from a timerfd", qtLoop);
+  PrintAgainst("panel against the floor", panel, floor);
+  PrintAgainst("panel against the empty Qt loop", panel, qtLoop);
+  std::printf("window thread CPU while connected %6.3f %% of one core\n\n", panel.mainThreadCpuPercent());
+  std::printf("the panel in this process, COM1 on %s\n", qPrintable(rig.pty.slavePath()));
   std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n", latency.changes,
               latency.missed);
   std::printf("  p50 / p99 / max             %10.3f / %.3f / %.3f ms\n", latency.p50Ms, latency.p99Ms, latency.maxMs);
@@ -439,14 +409,20 @@ int main(int argc, char* argv[]) {
               stall.peakRssBeforeKb, stall.peakRssAfterKb);
   std::printf("  backlog read on resuming    %10ld bytes\n", stall.backlogBytes);
   std::printf("  first whole frame current   %10s\n", stall.firstWholeFrameCurrent ? "yes" : "NO");
-  std::printf("window thread CPU while connected %6.3f %% of one core\n", cpuPercent);
   std::printf("peak RSS                          %6.1f MB\n", double(peakRssKb) / 1024);
   std::printf("start-up, exec to first shown     %6.1f ms (median of %d)\n", startupMs, STARTUP_RUNS);
 
   if (!jsonPath.isEmpty()) {
     const QJsonObject figures{
         {"seconds", seconds},
-        {"cadence_idle", ToJson(idle)},
+        {"cores", qint64(cores)},
+        {"cpus", QString::fromStdString(cpuList)},
+        {"machine_busy_cores", side.busyCores},
+        {"panel", ToJson(panel)},
+        {"floor", ToJson(floor)},
+        {"qt_loop", ToJson(qtLoop)},
+        {"against_floor", ToJson(Compare(panel, floor))},
+        {"against_qt_loop", ToJson(Compare(panel, qtLoop))},
         {"latency", QJsonObject{{"changes", latency.changes},
                                 {"missed", latency.missed},
                                 {"p50_ms", latency.p50Ms},
@@ -458,15 +434,6 @@ int main(int argc, char* argv[]) {
                               {"rss_after_kb", qint64(stall.rssAfterKb)},
                               {"backlog_bytes", qint64(stall.backlogBytes)},
                               {"first_whole_frame_current", stall.firstWholeFrameCurrent}}},
-        {"window_thread_cpu_percent", cpuPercent},
-        {"cpu_per_frame_us", cpuPerFrameUs},
-        {"machine_busy_cores", busyCores},
-        {"floor", QJsonObject{{"cadence", ToJson(floor.cadence)}, {"cpu_per_frame_us", floor.cpuPerFrameUs}}},
-        {"against_floor", QJsonObject{{"cpu_per_frame_ratio", Ratio(cpuPerFrameUs, floor.cpuPerFrameUs)},
-                                      {"jitter_p50_ratio", Ratio(idle.jitterP50Ms, floor.cadence.jitterP50Ms)},
-                                      {"jitter_p99_ratio", Ratio(idle.jitterP99Ms, floor.cadence.jitterP99Ms)},
-                                      {"jitter_p99_excess_ms", idle.jitterP99Ms - floor.cadence.jitterP99Ms},
-                                      {"jitter_max_ratio", Ratio(idle.jitterMaxMs, floor.cadence.jitterMaxMs)}}},
         {"peak_rss_kb", qint64(peakRssKb)},
         {"startup_ms", startupMs},
     };

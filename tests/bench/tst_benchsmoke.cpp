@@ -20,8 +20,9 @@ private slots:
     QCOMPARE(bench.exitCode(), 0);
     const QString table = QString::fromLocal8Bit(bench.readAllStandardOutput());
     for (const char* line :
-         {"cadence, idle window", "latency", "cadence, window kept busy", "stalled line", "window thread CPU",
-          "peak RSS", "start-up", "floor", "panel against the floor", "machine load"}) {
+         {"side by side", "cadence, idle window", "floor", "empty Qt loop", "panel against the floor",
+          "panel against the empty Qt loop", "window thread CPU", "latency", "cadence, window kept busy",
+          "stalled line", "peak RSS", "start-up", "machine load"}) {
       QVERIFY2(table.contains(QLatin1String(line)), line);
     }
 
@@ -31,25 +32,37 @@ private slots:
     const QJsonObject figures = QJsonDocument::fromJson(file.readAll(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     const auto number = [](const QJsonValue& value) { return value.isDouble() && std::isfinite(value.toDouble()); };
-    for (const char* cadence : {"cadence_idle", "cadence_loaded"}) {
-      const QJsonObject c = figures[cadence].toObject();
+    const auto checkCadence = [&](const QJsonObject& c, const QString& name) {
       for (const char* key : {"frames", "frames_not_whole", "frames_per_second", "mean_period_ms",
                               "mean_period_error_percent", "jitter_p50_ms", "jitter_p99_ms", "jitter_max_ms",
                               "drift_ms", "shortest_period_ms", "frames_missing", "min_idle_gap_ms"}) {
-        QVERIFY2(number(c[key]), qPrintable(QStringLiteral("%1.%2").arg(cadence, key)));
+        QVERIFY2(number(c[key]), qPrintable(QStringLiteral("%1.%2").arg(name, key)));
       }
-      QVERIFY(c["frames"].toInt() > 0);
+      QVERIFY2(c["frames"].toInt() > 0, qPrintable(name));
+    };
+    checkCadence(figures["cadence_loaded"].toObject(), QStringLiteral("cadence_loaded"));
+    // Every sender of the side-by-side run, each a process of its own.
+    for (const char* sender : {"panel", "floor", "qt_loop"}) {
+      const QJsonObject s = figures[sender].toObject();
+      checkCadence(s["cadence"].toObject(), QStringLiteral("%1.cadence").arg(sender));
+      for (const char* key :
+           {"cpu_per_frame_us", "main_thread_cpu_per_frame_us", "cpu_percent", "main_thread_cpu_percent", "threads"}) {
+        QVERIFY2(number(s[key]), qPrintable(QStringLiteral("%1.%2").arg(sender, key)));
+        QVERIFY2(s[key].toDouble() > 0, qPrintable(QStringLiteral("%1.%2").arg(sender, key)));
+      }
     }
-    const QJsonObject floor = figures["floor"].toObject();
-    QVERIFY(number(floor["cpu_per_frame_us"]));
-    QVERIFY(floor["cadence"].toObject()["frames"].toInt() > 0);
-    const QJsonObject against = figures["against_floor"].toObject();
-    for (const char* key :
-         {"cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio", "jitter_p99_excess_ms", "jitter_max_ratio"}) {
-      QVERIFY2(number(against[key]), key);
+    for (const char* yardstick : {"against_floor", "against_qt_loop"}) {
+      const QJsonObject against = figures[yardstick].toObject();
+      for (const char* key :
+           {"cpu_per_frame_ratio", "main_thread_cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio",
+            "jitter_p99_excess_ms", "jitter_max_ratio", "frames_missing_excess"}) {
+        QVERIFY2(number(against[key]), qPrintable(QStringLiteral("%1.%2").arg(yardstick, key)));
+      }
+      QVERIFY2(against["cpu_per_frame_ratio"].toDouble() > 0, yardstick);
     }
     QVERIFY(number(figures["machine_busy_cores"]));
-    QVERIFY(number(figures["cpu_per_frame_us"]));
+    QVERIFY(figures["cores"].toInt() > 0);
+    QVERIFY(figures["cpus"].isString());
     const QJsonObject latency = figures["latency"].toObject();
     for (const char* key : {"changes", "missed", "p50_ms", "p99_ms", "max_ms"}) {
       QVERIFY2(number(latency[key]), key);
@@ -57,7 +70,7 @@ private slots:
     const QJsonObject stall = figures["stall"].toObject();
     QVERIFY(number(stall["pending_bytes_max"]));
     QVERIFY(stall["first_whole_frame_current"].isBool());
-    for (const char* key : {"window_thread_cpu_percent", "peak_rss_kb", "startup_ms"}) {
+    for (const char* key : {"peak_rss_kb", "startup_ms"}) {
       QVERIFY2(number(figures[key]), key);
       QVERIFY2(figures[key].toDouble() > 0, key);
     }
