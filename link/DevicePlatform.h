@@ -28,9 +28,15 @@ bool ClaimOpened(DeviceHandle device);
 // After an open refused for want of permission: true when this user may not
 // use the device at all, false when it is another program that holds it.
 bool AccessDenied(const QString& devicePath);
-// The group that owns the device, where the system has one: the group a user
-// without the rights would join.
-QString OwnerGroup(const QString& devicePath);
+// Who may use the device by its mode, where the system has owners: the user
+// that owns it, and the group that owns it if that group may read and write
+// it, the group a user without the rights would join (empty when joining no
+// group would help).
+struct DeviceUsers {
+  QString owner;
+  QString group;
+};
+DeviceUsers WhoMayUse(const QString& devicePath);
 
 // A write to the system that does not wait: how many bytes it took (none
 // when its buffer is full, or where everything goes through the serial

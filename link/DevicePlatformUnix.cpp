@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -24,13 +25,20 @@ bool AccessDenied(const QString& devicePath) {
   return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
-QString OwnerGroup(const QString& devicePath) {
+DeviceUsers WhoMayUse(const QString& devicePath) {
   struct stat info {};
   if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {
     return {};
   }
-  const group* owner = ::getgrgid(info.st_gid);
-  return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString();
+  DeviceUsers users;
+  const passwd* owner = ::getpwuid(info.st_uid);
+  users.owner = owner != nullptr ? QString::fromLocal8Bit(owner->pw_name) : QString::number(info.st_uid);
+  constexpr mode_t GROUP_READ_WRITE = S_IRGRP | S_IWGRP;
+  if ((info.st_mode & GROUP_READ_WRITE) == GROUP_READ_WRITE) {
+    const group* ownerGroup = ::getgrgid(info.st_gid);
+    users.group = ownerGroup != nullptr ? QString::fromLocal8Bit(ownerGroup->gr_name) : QString();
+  }
+  return users;
 }
 
 StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes) {

@@ -13,7 +13,7 @@ bool ClaimOpened(DeviceHandle) { return true; }
 // "Access denied" on a serial port means another program has it open.
 bool AccessDenied(const QString&) { return false; }
 
-QString OwnerGroup(const QString&) { return {}; }
+DeviceUsers WhoMayUse(const QString&) { return {}; }
 
 // Everything goes through the serial library's own overlapped writes.
 StraightWrite WriteStraight(DeviceHandle, QByteArrayView) { return {}; }

@@ -68,7 +68,8 @@ void DeviceSerialPort::open() {
   port_.clearError();
   if (error == QSerialPort::PermissionError) {
     if (platform::AccessDenied(path)) {
-      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, platform::OwnerGroup(path));
+      const platform::DeviceUsers users = platform::WhoMayUse(path);
+      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, users.group, users.owner);
     }
     // Ours to use, yet refused: another program holds the port.
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);

@@ -1,6 +1,18 @@
 #include "link/SerialPortError.h"
 
+#include <QFileInfo>
+
 namespace quintrel {
+
+namespace {
+
+// A udev rule that hands the device to the group most systems keep for
+// serial ports.
+QString UdevRuleFor(const QString& devicePath) {
+  return QStringLiteral("KERNEL==\"%1\", GROUP=\"dialout\", MODE=\"0660\"").arg(QFileInfo(devicePath).fileName());
+}
+
+}  // namespace
 
 QString DescribeOpenFailure(const SerialPortError& error) {
   switch (error.cause()) {
@@ -11,6 +23,15 @@ QString DescribeOpenFailure(const SerialPortError& error) {
                    "%1: %2.\n\nThe device belongs to the group \"%3\". Add your user to that group "
                    "(sudo usermod -aG %3 $USER), then log out and back in.")
             .arg(error.devicePath(), error.reason(), error.ownerGroup());
+      }
+      if (!error.owner().isEmpty()) {
+        return QStringLiteral(
+                   "%1: %2.\n\nOnly %3 may use the device: no group may read and write it, so joining a group does "
+                   "not help. A udev rule can hand it to a group, e.g. a file /etc/udev/rules.d/50-serial.rules with "
+                   "the "
+                   "line\n%4\nthen run sudo udevadm trigger, join that group (sudo usermod -aG dialout $USER) and "
+                   "log out and back in.")
+            .arg(error.devicePath(), error.reason(), error.owner(), UdevRuleFor(error.devicePath()));
       }
       return QStringLiteral("%1: %2.\n\nYour user needs read and write access to the device.")
           .arg(error.devicePath(), error.reason());
@@ -30,6 +51,10 @@ QString DescribeProbeFailure(const SerialPortError& error) {
       if (!error.ownerGroup().isEmpty()) {
         return QStringLiteral("%1: no permission; join the group \"%2\" (sudo usermod -aG %2 $USER) and log in again.")
             .arg(error.devicePath(), error.ownerGroup());
+      }
+      if (!error.owner().isEmpty()) {
+        return QStringLiteral("%1: only %2 may use the device; a udev rule can hand it to a group (%3).")
+            .arg(error.devicePath(), error.owner(), UdevRuleFor(error.devicePath()));
       }
       return QStringLiteral("%1: no permission to use the device.").arg(error.devicePath());
     case SerialPortError::Cause::InUse:

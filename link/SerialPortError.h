@@ -11,22 +11,25 @@ class SerialPortError : public std::runtime_error {
 public:
   enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, Other };
 
-  SerialPortError(Cause cause, QString devicePath, QString reason, QString ownerGroup = {})
+  SerialPortError(Cause cause, QString devicePath, QString reason, QString ownerGroup = {}, QString owner = {})
       : std::runtime_error((devicePath.isEmpty() ? reason : devicePath + QStringLiteral(": ") + reason).toStdString()),
         cause_(cause), devicePath_(std::move(devicePath)), reason_(std::move(reason)),
-        ownerGroup_(std::move(ownerGroup)) {}
+        ownerGroup_(std::move(ownerGroup)), owner_(std::move(owner)) {}
 
   Cause cause() const { return cause_; }
   const QString& devicePath() const { return devicePath_; }
   const QString& reason() const { return reason_; }
-  // For a permission failure: the group that owns the device, if known.
+  // For a permission failure: the group that owns the device, if it may
+  // read and write it, and the user that owns it, where known.
   const QString& ownerGroup() const { return ownerGroup_; }
+  const QString& owner() const { return owner_; }
 
 private:
   Cause cause_;
   QString devicePath_;
   QString reason_;
   QString ownerGroup_;
+  QString owner_;
 };
 
 // The words a user gets about a failed open: where, why, and what to do.

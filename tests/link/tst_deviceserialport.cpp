@@ -6,8 +6,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -104,24 +108,57 @@ private slots:
   }
 
   // A device this user may not use is told apart from one another program
-  // holds: the user is told which group to join.
+  // holds. The advice names the device's group only where that group may
+  // read and write it; otherwise only the owner may, and a udev rule helps.
+  void deviceNotOursToUseIsAPermissionFailure_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("groupToGive");
+    QTest::addColumn<bool>("groupMayUse");
+    QTest::newRow("0660 root:tty") << 0660 << "tty" << true;
+    QTest::newRow("0600 root:root") << 0600 << "root" << false;
+    QTest::newRow("0660 root:root") << 0660 << "root" << true;
+    QTest::newRow("0640 root:tty, the group may only read") << 0640 << "tty" << false;
+    QTest::newRow("0620 root:tty, the group may only write") << 0620 << "tty" << false;
+    QTest::newRow("0000, the pty's own owner and group") << 0000 << "" << false;
+  }
+
   void deviceNotOursToUseIsAPermissionFailure() {
+    QFETCH(int, mode);
+    QFETCH(QString, groupToGive);
+    QFETCH(bool, groupMayUse);
+    // The superuser may open anything: for the open, the test is nobody, in
+    // no group. Any other user owns the pty and cannot give it away, so
+    // there only a mode that shuts out its owner shows anything.
+    const bool superuser = ::getuid() == 0;
+    if (!superuser && !groupToGive.isEmpty()) QSKIP("needs the superuser to hand the device to another owner");
     Pty pty;
     const QString path = pty.slavePath();
     const QByteArray file = QFile::encodeName(path);
+    if (!groupToGive.isEmpty()) {
+      const group* wanted = ::getgrnam(groupToGive.toLocal8Bit().constData());
+      if (wanted == nullptr) QSKIP("this system has no such group");
+      QCOMPARE(::chown(file.constData(), 0, wanted->gr_gid), 0);
+    }
+    QCOMPARE(::chmod(file.constData(), mode_t(mode)), 0);
     struct stat info {};
     QCOMPARE(::stat(file.constData(), &info), 0);
-    const group* owner = ::getgrgid(info.st_gid);
-    QVERIFY(owner != nullptr);
-    const QString ownerGroup = QString::fromLocal8Bit(owner->gr_name);
-    QCOMPARE(::chmod(file.constData(), 0), 0);
-    // The superuser may open anything: for the open, be nobody.
+    const group* deviceGroup = ::getgrgid(info.st_gid);
+    const passwd* deviceOwner = ::getpwuid(info.st_uid);
+    QVERIFY(deviceGroup != nullptr && deviceOwner != nullptr);
+    const QString groupName = QString::fromLocal8Bit(deviceGroup->gr_name);
+    const QString ownerName = QString::fromLocal8Bit(deviceOwner->pw_name);
+    std::vector<gid_t> groups(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(std::size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
     bool becameNobody = false;
     const auto restore = qScopeGuard([&] {
-      if (becameNobody && ::setresuid(0, 0, 0) != 0) qFatal("could not become root again");
+      if (becameNobody &&
+          (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 || ::setgroups(groups.size(), groups.data()) != 0)) {
+        qFatal("could not become root again");
+      }
     });
-    if (::getuid() == 0) {
-      becameNobody = ::setresuid(65534, 65534, 0) == 0;
+    if (superuser) {
+      becameNobody =
+          ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 0) == 0 && ::setresuid(65534, 65534, 0) == 0;
       if (!becameNobody) QSKIP("the superuser cannot become another user here");
     }
     DeviceSerialPort port(OnlyCom1(path));
@@ -131,7 +168,17 @@ private slots:
     } catch (const SerialPortError& error) {
       QCOMPARE(int(error.cause()), int(SerialPortError::Cause::PermissionDenied));
       QCOMPARE(error.devicePath(), path);
-      QCOMPARE(error.ownerGroup(), ownerGroup);
+      const QString advice = quintrel::DescribeOpenFailure(error);
+      const QString tip = quintrel::DescribeProbeFailure(error);
+      for (const QString& text : {advice, tip}) {
+        QVERIFY2(text.startsWith(path + u':'), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("usermod -aG %1 ").arg(groupName)) == groupMayUse, qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("only %1 may use the device").arg(ownerName), Qt::CaseInsensitive) ==
+                     !groupMayUse,
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("KERNEL==\"%1\"").arg(QFileInfo(path).fileName())) == !groupMayUse,
+                 qPrintable(text));
+      }
     }
     QVERIFY(!port.portOpen());
   }

@@ -105,19 +105,31 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("owner");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("permission, group known")
-        << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyUSB0"
+    const int permission = int(SerialPortError::Cause::PermissionDenied);
+    QTest::newRow("permission, the group may use it")
+        << permission << "/dev/ttyUSB0"
         << "Permission denied"
-        << "dialout" << QStringList{"/dev/ttyUSB0", "Permission denied", "\"dialout\"", "usermod -aG dialout"};
-    QTest::newRow("permission, group unknown") << int(SerialPortError::Cause::PermissionDenied) << "/dev/ttyACM0"
-                                               << "Permission denied"
-                                               << "" << QStringList{"/dev/ttyACM0", "Permission denied", "access"};
+        << "dialout"
+        << "root" << QStringList{"/dev/ttyUSB0", "Permission denied", "\"dialout\"", "usermod -aG dialout"};
+    QTest::newRow("permission, only the owner may")
+        << permission << "/dev/ttyUSB0"
+        << "Permission denied"
+        << ""
+        << "root" << QStringList{"/dev/ttyUSB0", "Only root may use", "udev", "KERNEL==\"ttyUSB0\""};
+    QTest::newRow("permission, owner and group unknown")
+        << permission << "/dev/ttyACM0"
+        << "Permission denied"
+        << ""
+        << "" << QStringList{"/dev/ttyACM0", "Permission denied", "access"};
     QTest::newRow("in use") << int(SerialPortError::Cause::InUse) << "/dev/ttyUSB1"
                             << "Permission error while locking the device"
+                            << ""
                             << "" << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
     QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2"
                           << "No such file or directory"
+                          << ""
                           << "" << QStringList{"/dev/ttyUSB2", "No such file or directory"};
   }
 
@@ -126,9 +138,10 @@ private slots:
     QFETCH(QString, path);
     QFETCH(QString, reason);
     QFETCH(QString, group);
+    QFETCH(QString, owner);
     QFETCH(QStringList, mentions);
     const QString text =
-        quintrel::DescribeOpenFailure(SerialPortError(SerialPortError::Cause(cause), path, reason, group));
+        quintrel::DescribeOpenFailure(SerialPortError(SerialPortError::Cause(cause), path, reason, group, owner));
     for (const QString& mention : mentions) {
       QVERIFY2(text.contains(mention), qPrintable(text));
     }
