@@ -98,6 +98,4 @@ std::vector<ListedPort> ListSystemPorts() {
   return listed;
 }
 
-PortTable SystemPortTable() { return MakePortTable(HOST_PORT_NAMING, ListSystemPorts()); }
-
 }  // namespace quintrel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 
 #include <array>
 #include <vector>
@@ -47,21 +46,14 @@ enum class PortNaming {
   Linux,    // /dev/ttyACM*, /dev/ttyUSB*, /dev/ttyS*
 };
 
-#if defined(Q_OS_WIN)
-inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::Windows;
-#elif defined(Q_OS_MACOS)
-inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::MacOS;
-#else
-inline constexpr PortNaming HOST_PORT_NAMING = PortNaming::Linux;
-#endif
-
 // COM1..COM4 from what a system of that kind lists.
 PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed);
 
 // What this system lists now.
 std::vector<ListedPort> ListSystemPorts();
 
-// The production table, made from what the system lists at the time of call.
+// The production table, made from what the system lists at the time of call,
+// named as this system names its ports: one file per system, chosen in CMake.
 PortTable SystemPortTable();
 
 }  // namespace quintrel
