@@ -52,15 +52,62 @@ QString DescriptionOf(const ListedPort& port) {
   return port.description.isEmpty() ? port.manufacturer : port.description;
 }
 
-}  // namespace
-
-PortTable ChoosePorts(std::vector<PortCandidate> candidates) {
+void SortForShowing(std::vector<PortCandidate>& candidates) {
   std::stable_sort(candidates.begin(), candidates.end(), [](const PortCandidate& a, const PortCandidate& b) {
     if (a.usb != b.usb) {
       return a.usb;
     }
     return NaturalLess(a.devicePath, b.devicePath);
   });
+}
+
+QString ComName(int port) { return QStringLiteral("COM%1").arg(port); }
+
+// The item a port has by its own name, COM1..COM4, or 0.
+int OwnItem(const QString& portName) {
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    if (portName == ComName(n)) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+// Windows numbers USB adapters COM3, COM5, COM7, COM12... as they are
+// plugged in. Item n is Windows' COMn where it lists one; the others stand,
+// in turn, for the listed ports no item shows yet. Where the list runs out
+// an item keeps its own COMn: a port can exist unlisted, as Wine's COM1..COM4.
+PortTable WindowsPortTable(const std::vector<ListedPort>& listed) {
+  PortTable table;
+  std::vector<PortCandidate> others;
+  for (const ListedPort& port : listed) {
+    if (const int n = OwnItem(port.portName); n != 0) {
+      table[n - 1] = {port.portName, DescriptionOf(port)};
+    } else {
+      others.push_back({port.portName, DescriptionOf(port), LooksUsb(port)});
+    }
+  }
+  SortForShowing(others);
+  auto next = others.cbegin();
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    PortEntry& entry = table[n - 1];
+    if (!entry.devicePath.isEmpty()) {
+      continue;
+    }
+    if (next == others.cend()) {
+      entry = {ComName(n), {}};
+    } else {
+      entry = {next->devicePath, next->description};
+      ++next;
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+PortTable ChoosePorts(std::vector<PortCandidate> candidates) {
+  SortForShowing(candidates);
   PortTable table;
   for (std::size_t n = 0; n < table.size() && n < candidates.size(); ++n) {
     table[n] = {candidates[n].devicePath, candidates[n].description};
@@ -70,14 +117,7 @@ PortTable ChoosePorts(std::vector<PortCandidate> candidates) {
 
 PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed) {
   if (naming == PortNaming::Windows) {
-    PortTable table;
-    for (int n = 1; n <= PORT_COUNT; ++n) {
-      const QString name = QStringLiteral("COM%1").arg(n);
-      const auto found =
-          std::find_if(listed.begin(), listed.end(), [&](const ListedPort& port) { return port.portName == name; });
-      table[n - 1] = {name, found != listed.end() ? DescriptionOf(*found) : QString()};
-    }
-    return table;
+    return WindowsPortTable(listed);
   }
   std::vector<PortCandidate> candidates;
   for (const ListedPort& port : listed) {

@@ -41,7 +41,7 @@ struct ListedPort {
 
 // How a platform names its serial ports.
 enum class PortNaming {
-  Windows,  // COM1..COM4 are the system's own names
+  Windows,  // COMn where the system lists it, else a listed port no item shows
   MacOS,    // call-out devices /dev/cu.*; the /dev/tty.* twins wait for carrier
   Linux,    // /dev/ttyACM*, /dev/ttyUSB*, /dev/ttyS*
 };

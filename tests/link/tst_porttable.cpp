@@ -81,11 +81,56 @@ private slots:
         << QStringList{"/dev/cu.usbmodem2", "/dev/cu.usbmodem10", "/dev/cu.usbserial-1410",
                        "/dev/cu.Bluetooth-Incoming-Port"}
         << QStringList{"", "", "FT232R", ""};
-    QTest::newRow("Windows: COM1 to COM4 by their own names")
+    QTest::newRow("Windows: a missing COMn stands for the next listed port")
         << int(PortNaming::Windows)
         << std::vector<ListedPort>{{"COM7", "\\\\.\\COM7", "Bluetooth link", "", false},
                                    {"COM3", "\\\\.\\COM3", "USB-SERIAL CH340", "wch.cn", true}}
-        << QStringList{"COM1", "COM2", "COM3", "COM4"} << QStringList{"", "", "USB-SERIAL CH340", ""};
+        << QStringList{"COM7", "COM2", "COM3", "COM4"} << QStringList{"Bluetooth link", "", "USB-SERIAL CH340", ""};
+  }
+
+  // Windows numbers adapters as they are plugged in; each of the four items
+  // reaches its own COMn, else the next listed port no item shows yet: USB
+  // adapters first, then by number. Items left over keep their own name.
+  void reachesEveryWindowsComNumber_data() {
+    QTest::addColumn<std::vector<ListedPort>>("listed");
+    QTest::addColumn<QStringList>("com");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("COM1 + COM7") << std::vector<ListedPort>{{"COM7", "\\\\.\\COM7", "USB-SERIAL CH340", "wch.cn", true},
+                                                            {"COM1", "\\\\.\\COM1", "Communications Port",
+                                                             "(Standard port types)", false}}
+                                 << QStringList{"COM1", "COM7", "COM3", "COM4"}
+                                 << QStringList{"Communications Port", "USB-SERIAL CH340", "", ""};
+    QTest::newRow("only COM12") << std::vector<ListedPort>{{"COM12", "\\\\.\\COM12", "", "FTDI", true}}
+                                << QStringList{"COM12", "COM2", "COM3", "COM4"} << QStringList{"FTDI", "", "", ""};
+    QTest::newRow("COM3 + COM5 + COM10 + COM11 + COM20")
+        << std::vector<ListedPort>{{"COM20", "\\\\.\\COM20", "", "", false},
+                                   {"COM11", "\\\\.\\COM11", "", "", false},
+                                   {"COM3", "\\\\.\\COM3", "", "", false},
+                                   {"COM10", "\\\\.\\COM10", "", "", false},
+                                   {"COM5", "\\\\.\\COM5", "", "", false}}
+        << QStringList{"COM5", "COM10", "COM3", "COM11"} << QStringList{"", "", "", ""};
+    QTest::newRow("COM3 + COM5 + COM10 + COM11 + COM20, COM20 and COM11 on USB")
+        << std::vector<ListedPort>{{"COM20", "\\\\.\\COM20", "USB Serial Port", "FTDI", true},
+                                   {"COM11", "\\\\.\\COM11", "USB-SERIAL CH340", "wch.cn", true},
+                                   {"COM3", "\\\\.\\COM3", "Communications Port", "", false},
+                                   {"COM10", "\\\\.\\COM10", "", "", false},
+                                   {"COM5", "\\\\.\\COM5", "Intel(R) Active Management Technology - SOL", "", false}}
+        << QStringList{"COM11", "COM20", "COM3", "COM5"}
+        << QStringList{"USB-SERIAL CH340", "USB Serial Port", "Communications Port",
+                       "Intel(R) Active Management Technology - SOL"};
+    QTest::newRow("none") << std::vector<ListedPort>{} << QStringList{"COM1", "COM2", "COM3", "COM4"}
+                          << QStringList{"", "", "", ""};
+  }
+
+  void reachesEveryWindowsComNumber() {
+    QFETCH(std::vector<ListedPort>, listed);
+    QFETCH(QStringList, com);
+    QFETCH(QStringList, descriptions);
+    const PortTable table = quintrel::MakePortTable(PortNaming::Windows, listed);
+    for (int n = 0; n < quintrel::PORT_COUNT; ++n) {
+      QCOMPARE(table[n].devicePath, com[n]);
+      QCOMPARE(table[n].description, descriptions[n]);
+    }
   }
 
   void makesTheTableFromTheSystemsList() {
