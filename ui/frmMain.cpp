@@ -54,7 +54,7 @@ QString PortToolTip(const PortEntry& entry) {
   if (entry.description.isEmpty()) {
     return entry.devicePath;
   }
-  return QStringLiteral("%1 (%2)").arg(entry.devicePath, entry.description);
+  return QStringLiteral("%1: %2").arg(entry.devicePath, entry.description);
 }
 
 }  // namespace

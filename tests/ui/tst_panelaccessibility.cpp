@@ -76,7 +76,7 @@ private slots:
     QCOMPARE(com1->text(QAccessible::Name), QStringLiteral("COM1"));
     QCOMPARE(com1->role(), QAccessible::MenuItem);
     QVERIFY(com1->state().checked);
-    QCOMPARE(com1->text(QAccessible::Description), w.ptys[0]->slavePath() + " (pseudo-terminal 1)");
+    QCOMPARE(com1->text(QAccessible::Description), w.ptys[0]->slavePath() + ": pseudo-terminal 1");
     QAccessibleInterface* com2 = menu->child(1);
     QVERIFY(com2->state().disabled);
     QVERIFY2(com2->text(QAccessible::Description).contains("another program holds the port"),

@@ -117,7 +117,7 @@ private slots:
     QVERIFY(panel.showAndActivate());
     QAccessibleInterface* com1 = QAccessible::queryAccessibleInterface(panel.portItem(1));
     QAccessibleInterface* com2 = QAccessible::queryAccessibleInterface(panel.portItem(2));
-    const QString device = panel.ptys[0]->slavePath() + " (pseudo-terminal 1)";
+    const QString device = panel.ptys[0]->slavePath() + ": pseudo-terminal 1";
     QCOMPARE(com1->text(QAccessible::Description), device);
     QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
     connect->trigger();
