@@ -2,13 +2,17 @@
 """The Windows release's own quintrel.exe under Wine on Xvfb, driven from the
 keyboard with COM1 on a pseudo-terminal whose master this script reads.
 
-    zip_end_to_end.py ZIP [--seconds N] [--json FILE]
+    zip_end_to_end.py ZIP [--seconds N] [--json FILE] [--adapter-at-com7]
 
 Checks what a user of the zip sees and what the board gets: the window
 "Quintrel ", nothing on the line before Connect, Alt+P then C connects and the
 title says so, whole frames 00 9A x8 at 50 per second, the far end going away
 gives "Quintrel " again and one "Quintrel Demo" warning, and File > Exit ends
 the program. With --seconds it also measures the cadence for that long.
+
+With --adapter-at-com7 the pseudo-terminal is an adapter that Windows calls
+COM7, and Windows has no COM1..COM4: item COM1 stands for COM7, so Alt+P then
+C connects to it, whole frames arrive, and File > Exit ends the program.
 """
 
 import argparse
@@ -49,12 +53,19 @@ WINESERVER = "/usr/lib/wine/wineserver"
 #
 # Wine also gives a service 10 s to report in and then starts it again; on a
 # busy machine that can go on for good. The prefix's services wait longer.
+#
+# With COM7 set, Wine's COM7 is that device (HKLM\Software\Wine\Ports):
+# at its next start Wine links dosdevices/com7 to it and lists it in
+# HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, which Windows programs read.
 # Windows programs are named by their path: a bare name goes through
 # start.exe, whose ShellExecuteEx now and then fails on a busy machine.
 START_WINE = r"""
 set -e
 "$WINE" wineboot --init
 "$WINE" 'C:\windows\system32\reg.exe' add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout /t REG_DWORD /d 300000 /f >/dev/null
+if [ -n "${COM7:-}" ]; then
+  "$WINE" 'C:\windows\system32\reg.exe' add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$COM7" /f >/dev/null
+fi
 "$WINESERVER" -w
 mkfifo "$TMPDIR/never"
 exec 4<>"$TMPDIR/never"
@@ -143,7 +154,7 @@ class Display:
 
 
 class Line:
-    """The board's end of COM1: the master of a pseudo-terminal, read as
+    """The board's end of the line: the master of a pseudo-terminal, read as
     bytes arrive and stamped with their arrival time."""
 
     def __init__(self):
@@ -254,7 +265,16 @@ def kill_wine(prefix):
                 pass
 
 
-def run(zip_path, seconds):
+def exit_by_menu(display, window, panel):
+    display.keys(window, "alt+f", "x")
+    try:
+        code = panel.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("File > Exit did not end the program")
+    check(code == 0, f"the program ended with {code}")
+
+
+def run(zip_path, seconds, adapter_at_com7):
     scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
     display = line = panel = wine_log = None
     prefix = os.path.join(scratch, "prefix")
@@ -271,10 +291,16 @@ def run(zip_path, seconds):
         display = Display()
         env["DISPLAY"] = display.name
         # Wine, wineserver included, runs where /dev/ttyS0 (COM1) is our
-        # pseudo-terminal and no other serial device exists.
+        # pseudo-terminal and no other serial device exists. As COM7 the
+        # pseudo-terminal is reached by its own path, which Wine's search
+        # for serial devices passes over: then Wine has no COM1..COM4.
+        if adapter_at_com7:
+            devices, env["COM7"] = [], line.slave_path
+        else:
+            devices = ["--com1", line.slave_path]
         ready_read, ready_write = os.pipe()
         panel = subprocess.Popen(
-            [os.path.join(HERE, "private-dev.sh"), "--com1", line.slave_path, "--", "bash", "-c", START_WINE],
+            [os.path.join(HERE, "private-dev.sh"), *devices, "--", "bash", "-c", START_WINE],
             cwd=folder, stdin=subprocess.DEVNULL, stdout=wine_log, stderr=subprocess.STDOUT,
             env=dict(env, READY_FD=str(ready_write)), pass_fds=(ready_write,), start_new_session=True)
         os.close(ready_write)
@@ -310,6 +336,15 @@ def run(zip_path, seconds):
         # lump: it counts for the bytes, not for the timing. On a busy
         # machine Wine may take a while to put the first write on the line.
         backlog = wait_for(lambda: line.read_for(0.1), 30, "the first frame")
+        if adapter_at_com7:
+            received = b"".join(data for _, data in backlog)
+            while len(received) < len(FRAME) * 20:
+                received += b"".join(data for _, data in wait_for(lambda: line.read_for(0.1), 30, "more frames"))
+            frames, rest = divmod(len(received), len(FRAME))
+            check(rest == 0 and received == FRAME * frames, "the line carried something other than whole frames")
+            exit_by_menu(display, window, panel)
+            panel = None
+            return {"frames": frames}
         panel_pids, all_pids = wine_pids(prefix, only_panel=True), wine_pids(prefix)
         cpu_before = process_cpu_seconds(panel_pids), process_cpu_seconds(all_pids)
         chunks = line.read_for(max(seconds, 3.0))
@@ -339,12 +374,7 @@ def run(zip_path, seconds):
         display.keys(boxes[0], "Return")
         wait_for(lambda: not display.windows_named(BOX_TITLE), 30, "the warning to close")
 
-        display.keys(window, "alt+f", "x")
-        try:
-            code = panel.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            raise Failure("File > Exit did not end the program")
-        check(code == 0, f"the program ended with {code}")
+        exit_by_menu(display, window, panel)
         panel = None
         return figures
     except Failure:
@@ -378,9 +408,10 @@ def main():
     parser.add_argument("zip")
     parser.add_argument("--seconds", type=float, default=3.0)
     parser.add_argument("--json")
+    parser.add_argument("--adapter-at-com7", action="store_true")
     args = parser.parse_args()
     try:
-        figures = run(args.zip, args.seconds)
+        figures = run(args.zip, args.seconds, args.adapter_at_com7)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
@@ -389,7 +420,7 @@ def main():
     if args.json:
         with open(args.json, "w") as out:
             json.dump(figures, out, indent=2)
-    print("PASS: the Windows panel under Wine")
+    print("PASS: the Windows panel under Wine" + (", COM1 standing for COM7" if args.adapter_at_com7 else ""))
     return 0
 
 
