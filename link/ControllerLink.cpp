@@ -13,36 +13,78 @@ ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkVi
   // Queued: the service reports from inside a write or its own notifier,
   // where the port must not be closed.
   connect(&port_, &SerialPort::lineFailed, this, &ControllerLink::OnLineFailed, Qt::QueuedConnection);
+  probeRetry_->setSingleShot(true);
+  probeRetry_->setInterval(PROBE_RETRY_DELAY);
+  connect(probeRetry_, &QTimer::timeout, this, &ControllerLink::RetryHeldPorts);
 }
 
 void ControllerLink::ScanPorts() {
-  // Each step on its own: a failure is swallowed and the next step runs.
   for (int n = 1; n <= PORT_COUNT; ++n) {
-    try {
-      port_.setCommPort(n);
-    } catch (const SerialPortError&) {
-    }
-    try {
-      port_.setPortOpen(true);
-    } catch (const SerialPortError& error) {
-      probeProblem_[n - 1] = DescribeProbeFailure(error);
-    }
-    try {
-      portAvailable_[n - 1] = port_.portOpen();
-    } catch (const SerialPortError&) {
-    }
-    try {
-      port_.setPortOpen(false);
-    } catch (const SerialPortError&) {
-    }
+    ProbePort(n);
   }
   for (int n = 1; n <= PORT_COUNT; ++n) {
-    view_.setPortItemEnabled(n, portAvailable_[n - 1]);
-    view_.setPortItemProblem(n, portAvailable_[n - 1] ? QString() : probeProblem_[n - 1]);
+    ShowProbed(n);
+  }
+  if (std::any_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
+    probeRetry_->start();
+  }
+}
+
+void ControllerLink::ProbePort(int n) {
+  // Each step on its own: a failure is swallowed and the next step runs.
+  heldAtProbe_[n - 1] = false;
+  try {
+    port_.setCommPort(n);
+  } catch (const SerialPortError&) {
+  }
+  try {
+    port_.setPortOpen(true);
+  } catch (const SerialPortError& error) {
+    probeProblem_[n - 1] = DescribeProbeFailure(error);
+    heldAtProbe_[n - 1] = error.cause() == SerialPortError::Cause::InUse;
+  }
+  try {
+    portAvailable_[n - 1] = port_.portOpen();
+  } catch (const SerialPortError&) {
+  }
+  try {
+    port_.setPortOpen(false);
+  } catch (const SerialPortError&) {
+  }
+}
+
+void ControllerLink::ShowProbed(int n) {
+  view_.setPortItemEnabled(n, portAvailable_[n - 1]);
+  view_.setPortItemProblem(n, portAvailable_[n - 1] ? QString() : probeProblem_[n - 1]);
+}
+
+void ControllerLink::RetryHeldPorts() {
+  // While connected the one port is in use: the probe's word stands.
+  if (view_.isShownConnected()) {
+    return;
+  }
+  const int selected = port_.commPort();
+  bool freed = false;
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    if (heldAtProbe_[n - 1]) {
+      ProbePort(n);
+      heldAtProbe_[n - 1] = false;  // once only: held again, it is in use
+      ShowProbed(n);
+      freed = freed || portAvailable_[n - 1];
+    }
+  }
+  port_.setCommPort(selected);
+  if (freed && !userChosePort_) {
+    SelectFirstAvailablePort();
   }
 }
 
 void ControllerLink::SelectPort(int port) {
+  userChosePort_ = true;
+  Select(port);
+}
+
+void ControllerLink::Select(int port) {
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemChecked(n, n == port);
   }
@@ -52,7 +94,7 @@ void ControllerLink::SelectPort(int port) {
 void ControllerLink::SelectFirstAvailablePort() {
   for (int n = 1; n <= PORT_COUNT; ++n) {
     if (view_.portItemEnabled(n)) {
-      SelectPort(n);
+      Select(n);
       return;
     }
   }

@@ -8,10 +8,16 @@
 #include "link/TransmitTimer.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 
 namespace quintrel {
+
+// Another serial program's own start-up probe holds a port for a moment
+// only: a port the probe found held is tried once more this much later.
+inline constexpr std::chrono::milliseconds PROBE_RETRY_DELAY{250};
 
 // Port discovery and selection, connecting and disconnecting, and the
 // transmit cycle that sends the panel's frame on every tick while connected.
@@ -21,7 +27,10 @@ class ControllerLink : public QObject {
 public:
   ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent = nullptr);
 
+  // The start-up probe; ports found held are probed once more after
+  // PROBE_RETRY_DELAY, unless connected by then.
   void ScanPorts();
+  // The user's choice of port, which a later probe of held ports leaves alone.
   void SelectPort(int port);
   void SelectFirstAvailablePort();
   void ToggleConnection();
@@ -30,8 +39,14 @@ public:
 
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
   TransmitTimer* transmitTimer() const { return Timer1; }
+  // Held ports wait to be probed once more.
+  bool probeRetryPending() const { return probeRetry_->isActive(); }
 
 private:
+  void ProbePort(int port);
+  void ShowProbed(int port);
+  void RetryHeldPorts();
+  void Select(int port);
   void Connect();
   void Disconnect();
   void OnLineFailed(const QString& reason);
@@ -41,6 +56,9 @@ private:
   LinkView& view_;
   std::array<bool, PORT_COUNT> portAvailable_{};
   std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
+  std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it when probed
+  bool userChosePort_ = false;
+  QTimer* probeRetry_ = new QTimer(this);
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 

@@ -192,6 +192,70 @@ private slots:
     }
   }
 
+  // Two panels started at the same moment: the other one's probe holds a
+  // port for a moment only. A port found held is probed once more shortly
+  // after; only one held then counts as in use. The user's own choice of
+  // port, and a connection made in the meantime, are left alone.
+  void portHeldForAMomentAtStartUpIsProbedAgain_data() {
+    QTest::addColumn<Behind4>("behind");
+    QTest::addColumn<QList<int>>("letGo");   // ports let go right after the probe
+    QTest::addColumn<QString>("meanwhile");  // what the user does before the second probe
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::addColumn<int>("selected");
+    const Behind4 com1Held{Behind::Held, Behind::Free, Behind::Missing, Behind::Nothing};
+    QTest::newRow("COM1 let go") << com1Held << QList<int>{1} << "" << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("COM1 held on") << com1Held << QList<int>{} << "" << QList<bool>{false, true, false, false} << 2;
+    QTest::newRow("none free, COM2 let go, COM3 held on")
+        << Behind4{Behind::Missing, Behind::Held, Behind::Held, Behind::Nothing} << QList<int>{2} << ""
+        << QList<bool>{false, true, false, false} << 2;
+    QTest::newRow("COM1 let go after the user chose COM2")
+        << com1Held << QList<int>{1} << "choose COM2" << QList<bool>{true, true, false, false} << 2;
+    QTest::newRow("COM1 let go while connected")
+        << com1Held << QList<int>{1} << "connect" << QList<bool>{false, true, false, false} << 2;
+  }
+
+  void portHeldForAMomentAtStartUpIsProbedAgain() {
+    QFETCH(Behind4, behind);
+    QFETCH(QList<int>, letGo);
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<bool>, enabled);
+    QFETCH(int, selected);
+    Rig rig(behind);
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QCOMPARE(rig.view.enabled[n - 1], behind[n - 1] == Behind::Free);
+    }
+    for (const int n : letGo) {
+      rig.holders[n - 1].reset();
+    }
+    if (meanwhile == u"choose COM2") {
+      rig.link.SelectPort(2);
+    } else if (meanwhile == u"connect") {
+      rig.link.ToggleConnection();
+      QVERIFY(rig.connected());
+    }
+    QVERIFY(rig.link.probeRetryPending());
+    QTRY_VERIFY(!rig.link.probeRetryPending());
+    if (meanwhile == u"connect") {
+      QVERIFY(rig.port.portOpen());
+      rig.link.ToggleConnection();
+      QVERIFY(!rig.connected());
+    }
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      QCOMPARE(rig.view.enabled[n - 1], enabled[n - 1]);
+      QCOMPARE(rig.link.portAvailable(n), enabled[n - 1]);
+      QCOMPARE(rig.view.checked[n - 1], n == selected);
+      QCOMPARE(rig.view.problems[n - 1].isEmpty(), enabled[n - 1]);
+    }
+    QCOMPARE(rig.port.commPort(), selected);
+    QVERIFY(!rig.port.portOpen());
+    QVERIFY(rig.view.warnings.isEmpty());
+    if (meanwhile.isEmpty()) {
+      for (const auto& pty : rig.ptys) {
+        if (pty) QCOMPARE(pty->readAvailable(), QByteArray());  // no probe sends anything
+      }
+    }
+  }
+
   void selectingAPortMovesTheMarkOnly() {
     Rig rig(ALL_FREE);
     rig.link.SelectPort(2);
