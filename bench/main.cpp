@@ -9,7 +9,7 @@
 #include "SenderLine.h"
 #include "SideBySide.h"
 
-#include "app/TerminationSignals.h"
+#include "app/Panel.h"
 
 #include "core/ControllerFrame.h"
 #include "core/LineTiming.h"
@@ -254,15 +254,22 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
 }
 
 // The panel as the program runs it, in a process of its own beside the
-// yardsticks: the window shown, COM1 on LINE, connected through the menu.
-int PanelChild(int argc, char* argv[]) {
+// yardsticks, with COM1 on LINE, connected through the menu once it is up.
+int PanelChild(char* argv[]) {
   DieWithParent();
-  QApplication app(argc, argv);
-  frmMain window(PortTable{PortEntry{QString::fromLocal8Bit(argv[2]), QStringLiteral("bench")}, {}, {}, {}});
-  TerminationSignals terminationSignals(window);
-  window.show();
-  window.findChild<QAction*>(QStringLiteral("mnuPortConnect"))->trigger();
-  return app.exec();
+  const QString line = QString::fromLocal8Bit(argv[2]);
+  int programOnly = 1;
+  return RunPanel(programOnly, argv, [&line] {
+    QTimer::singleShot(0, [] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* item = window->findChild<QAction*>(QStringLiteral("mnuPortConnect"))) {
+          item->trigger();
+          return;
+        }
+      }
+    });
+    return PortTable{PortEntry{line, QStringLiteral("bench")}, {}, {}, {}};
+  });
 }
 
 // The child: creates the window as the program does and says when it is
@@ -327,7 +334,7 @@ int main(int argc, char* argv[]) {
     return StartupChild(argc, argv);
   }
   if (argc == 3 && std::string(argv[1]) == "--panel-child") {
-    return PanelChild(argc, argv);
+    return PanelChild(argv);
   }
   int seconds = 30;
   QString jsonPath;
