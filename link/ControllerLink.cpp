@@ -133,6 +133,7 @@ void ControllerLink::Connect() {
     view_.setPortItemEnabled(n, false);
   }
   view_.showConnectedInTitle(true);
+  waitedLastTick_ = false;
   Timer1->start();
 }
 
@@ -147,12 +148,19 @@ void ControllerLink::Disconnect() {
 }
 
 void ControllerLink::Tick() {
-  // A line that has not taken the last frame is stalled: drop what waits
-  // rather than pile up frames that would reach the board stale.
+  // Bytes still waiting: a healthy driver may report the last frame for a
+  // moment (the 8250 driver does on a busy machine), so this tick sends
+  // nothing and leaves the board its gap. Still waiting a tick later, the
+  // line is stalled: drop what waits rather than pile up frames that would
+  // reach the board stale.
   if (port_.pendingBytes() > 0) {
-    port_.discardPending();
+    if (waitedLastTick_) {
+      port_.discardPending();
+    }
+    waitedLastTick_ = true;
     return;
   }
+  waitedLastTick_ = false;
   const ControllerFrame frame = EncodeFrame(state_);
   port_.output(QByteArrayView(frame.data(), static_cast<qsizetype>(frame.size())));
 }

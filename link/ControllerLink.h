@@ -59,6 +59,7 @@ private:
   std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it when probed
   bool userChosePort_ = false;
   QTimer* probeRetry_ = new QTimer(this);
+  bool waitedLastTick_ = false;  // the last tick found bytes still waiting
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 

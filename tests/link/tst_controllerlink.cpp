@@ -493,8 +493,41 @@ private slots:
     QVERIFY(!received.contains(current));
   }
 
-  // A line that stalls: the tick that finds the last frame still waiting
-  // drops it and sends nothing of its own. When a board on a slow line reads
+  // A driver may still hold the last frame at a tick of a healthy line. That
+  // tick sends nothing and drops nothing: once the line moves, every frame
+  // sent goes out whole, and the next tick sends the current one.
+  void aFrameWaitingForOneTickIsNoStall() {
+    Rig rig(ALL_FREE);
+    rig.link.ToggleConnection();
+    rig.link.transmitTimer()->stop();
+    const QByteArray before = FrameBytes(rig.state);
+    int ticks = 0;
+    while (rig.port.pendingBytes() == 0 && ticks < 100000) {
+      rig.link.Tick();
+      QCoreApplication::processEvents();
+      ++ticks;
+    }
+    QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
+
+    rig.state.ctrlBits = 0x3C;
+    const QByteArray current = FrameBytes(rig.state);
+    rig.link.Tick();
+    QByteArray received;
+    QVERIFY(QTest::qWaitFor([&] {
+      received += rig.ptys[0]->readAvailable();
+      return rig.port.pendingBytes() == 0 && received.size() >= ticks * before.size();
+    }));
+    rig.link.Tick();
+    QVERIFY(QTest::qWaitFor([&] {
+      received += rig.ptys[0]->readAvailable();
+      return received.size() >= (ticks + 1) * before.size();
+    }));
+    QCOMPARE(received, before.repeated(ticks) + current);
+    QVERIFY(rig.view.warnings.isEmpty());
+  }
+
+  // A line that stalls: the tick that finds the last frame still waiting a
+  // tick later drops it and sends nothing of its own. When a board on a slow line reads
   // again, every frame it decodes is one whole frame of the current state.
   void afterAStallABoardDecodesOnlyWholeCurrentFrames() {
     PseudoTerminal line;
@@ -518,6 +551,8 @@ private slots:
     QVERIFY2(port.pendingBytes() > 0, "the unread line never filled");
 
     state.ctrlBits = 0x3C;  // no other frame here carries this byte
+    link.Tick();
+    QVERIFY(port.pendingBytes() > 0);  // one tick of waiting is no stall yet
     link.Tick();
     QCOMPARE(port.pendingBytes(), 0);
 
