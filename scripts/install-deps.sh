@@ -21,7 +21,8 @@ for wanted in "$@"; do
     # a key presser.
     tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
                       xvfb xauth dbus libglib2.0-bin orca openbox xdotool) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils) ;;
+    # wixl builds the installer.
+    windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
     # Desktop fonts the window tests also run with as the default.
     test-fonts) packages+=(fonts-noto-core fonts-liberation2) ;;
