@@ -276,16 +276,24 @@ def exit_by_menu(display, window, panel):
 
 def run(zip_path, seconds, adapter_at_com7):
     scratch = tempfile.mkdtemp(prefix="quintrel-wine-")
-    display = line = panel = wine_log = None
-    prefix = os.path.join(scratch, "prefix")
-    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=prefix,
-               WINE=WINE, WINESERVER=WINESERVER)
     try:
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(scratch)
         folder = os.path.join(scratch, os.path.splitext(os.path.basename(zip_path))[0])
         check(os.path.isfile(os.path.join(folder, "quintrel.exe")), "the zip holds no quintrel.exe")
+        return run_panel(folder, os.path.join(scratch, "prefix"), scratch, seconds, adapter_at_com7)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
+
+def run_panel(folder, prefix, scratch, seconds, adapter_at_com7=False):
+    """Runs folder's quintrel.exe through the checks told at the top, in the
+    Wine prefix (made if it is new), with Wine's log in scratch; returns the
+    cadence figures."""
+    display = line = panel = wine_log = None
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=prefix,
+               WINE=WINE, WINESERVER=WINESERVER)
+    try:
         wine_log = open(os.path.join(scratch, "wine.log"), "w+")
         line = Line()
         display = Display()
@@ -400,7 +408,8 @@ def run(zip_path, seconds, adapter_at_com7):
             line.close()
         if display is not None:
             display.close()
-        shutil.rmtree(scratch, ignore_errors=True)
+        if wine_log is not None:
+            wine_log.close()
 
 
 def main():
