@@ -52,6 +52,10 @@ qint64 SystemQueued(DeviceHandle device);
 
 // Where other serial programs leave their lock files ("LCK..ttyUSB0").
 QStringList LockDirectories();
+// Where the serial library takes its own lock file on every open, in the
+// order it tries them: the first it may read that holds the device's lock
+// file or that it may write. None where it takes no lock files.
+QStringList SerialLibraryLockDirectories();
 bool ProcessAlive(long pid);
 
 }  // namespace quintrel::platform

@@ -67,6 +67,11 @@ QStringList LockDirectories() {
   return {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp"};
 }
 
+QStringList SerialLibraryLockDirectories() {
+  return {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+          "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+}
+
 bool ProcessAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
 }  // namespace quintrel::platform

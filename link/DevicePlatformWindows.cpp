@@ -22,6 +22,7 @@ qint64 SystemQueued(DeviceHandle) { return 0; }
 
 // Windows programs keep no lock files.
 QStringList LockDirectories() { return {}; }
+QStringList SerialLibraryLockDirectories() { return {}; }
 
 bool ProcessAlive(long pid) {
   const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));

@@ -71,7 +71,11 @@ void DeviceSerialPort::open() {
       const platform::DeviceUsers users = platform::WhoMayUse(path);
       throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, users.group, users.owner);
     }
-    // Ours to use, yet refused: another program holds the port.
+    // Ours to use, yet refused: the serial library could not make its lock
+    // file, or another program holds the port.
+    if (const QString problem = LockFileProblem(path); !problem.isEmpty()) {
+      throw SerialPortError(SerialPortError::Cause::NoLockFile, path, problem);
+    }
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
   }
   throw SerialPortError(SerialPortError::Cause::Other, path, reason);

@@ -2,6 +2,7 @@
 
 #include "link/DevicePlatform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,16 +12,21 @@ namespace quintrel {
 
 namespace {
 
-// The two names in use for one device in each lock directory: its base name
-// (minicom, lockdev) and the path below /dev with '/' turned into '_' (Qt:
-// /dev/pts/3 is "pts_3").
-QStringList LockFilesFor(const QString& devicePath) {
-  const QString base = QFileInfo(devicePath).fileName();
+// The path below /dev with '/' turned into '_', as the serial library names
+// its lock file: /dev/pts/3 is "pts_3".
+QString NameBelowDev(const QString& devicePath) {
   QString below = devicePath;
   if (below.startsWith(u"/dev/")) {
     below.remove(0, 5);
   }
-  below.replace(u'/', u'_');
+  return below.replace(u'/', u'_');
+}
+
+// The two names in use for one device in each lock directory: its base name
+// (minicom, lockdev) and the serial library's.
+QStringList LockFilesFor(const QString& devicePath) {
+  const QString base = QFileInfo(devicePath).fileName();
+  const QString below = NameBelowDev(devicePath);
   QStringList files;
   for (const QString& dir : platform::LockDirectories()) {
     for (const QString& name : {base, below}) {
@@ -49,7 +55,48 @@ long HolderIn(const QString& lockFile) {
   return pid > 0 ? pid : 0;
 }
 
+// Makes and removes a file of a lock file's size in the folder: the
+// system's reason when that fails, else empty.
+QString WhyNoFileIn(const QString& folder) {
+  QFile trial(QStringLiteral("%1/.quintrel-lock-trial.%2").arg(folder).arg(QCoreApplication::applicationPid()));
+  if (!trial.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    return trial.error() == QFileDevice::OpenError && trial.exists() ? QString() : trial.errorString();
+  }
+  const QByteArray pidLine = QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') + '\n';
+  const bool written = trial.write(pidLine) == pidLine.size() && trial.flush();
+  const QString why = written ? QString() : trial.errorString();
+  trial.close();
+  trial.remove();
+  return why;
+}
+
 }  // namespace
+
+QString LockFileProblem(const QString& devicePath) {
+  const QStringList folders = platform::SerialLibraryLockDirectories();
+  const QString name = QStringLiteral("LCK..") + NameBelowDev(devicePath);
+  QString firstRefusal;
+  for (const QString& folder : folders) {
+    const QFileInfo info(folder);
+    if (!info.isReadable()) {
+      continue;  // the serial library passes over it too
+    }
+    if (QFileInfo::exists(folder + u'/' + name) || info.isWritable()) {
+      // The folder the serial library chose.
+      const QString why = WhyNoFileIn(folder);
+      return why.isEmpty() ? QString()
+                           : QStringLiteral("the lock file %1/%2 could not be created: %3").arg(folder, name, why);
+    }
+    if (firstRefusal.isEmpty()) {
+      firstRefusal = QStringLiteral("%1: %2").arg(folder, WhyNoFileIn(folder));
+    }
+  }
+  if (folders.isEmpty()) {
+    return {};
+  }
+  return QStringLiteral("the lock file %1 could not be created: no lock folder may be written (%2)")
+      .arg(name, firstRefusal.isEmpty() ? QStringLiteral("none of them is there") : firstRefusal);
+}
 
 long LiveLockHolder(const QString& devicePath) {
   for (const QString& lockFile : LockFilesFor(devicePath)) {

@@ -14,4 +14,9 @@ namespace quintrel {
 // keep no lock files: there a port is held by its open alone.
 long LiveLockHolder(const QString& devicePath);
 
+// Why the serial library cannot make its lock file for the device (a full
+// or read-only lock folder: the folder and the system's reason), or empty
+// when a lock file can be made there.
+QString LockFileProblem(const QString& devicePath);
+
 }  // namespace quintrel

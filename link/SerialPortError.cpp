@@ -38,6 +38,11 @@ QString DescribeOpenFailure(const SerialPortError& error) {
     case SerialPortError::Cause::InUse:
       return QStringLiteral("%1: %2.\n\nAnother program holds the port; close it and try again.")
           .arg(error.devicePath(), error.reason());
+    case SerialPortError::Cause::NoLockFile:
+      return QStringLiteral(
+                 "%1: %2.\n\nSerial programs mark a port in use with a lock file, and without one the port is not "
+                 "opened. Free some space in the lock folder or make it writable, then try again.")
+          .arg(error.devicePath(), error.reason());
     case SerialPortError::Cause::BadSettings:
     case SerialPortError::Cause::Other: break;
   }
@@ -59,6 +64,7 @@ QString DescribeProbeFailure(const SerialPortError& error) {
       return QStringLiteral("%1: no permission to use the device.").arg(error.devicePath());
     case SerialPortError::Cause::InUse:
       return QStringLiteral("%1: another program holds the port.").arg(error.devicePath());
+    case SerialPortError::Cause::NoLockFile: return QStringLiteral("%1: %2.").arg(error.devicePath(), error.reason());
     case SerialPortError::Cause::BadSettings:
     case SerialPortError::Cause::Other: break;
   }

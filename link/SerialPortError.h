@@ -9,7 +9,7 @@ namespace quintrel {
 // A failure of the serial port service; callers catch it.
 class SerialPortError : public std::runtime_error {
 public:
-  enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, Other };
+  enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, NoLockFile, Other };
 
   SerialPortError(Cause cause, QString devicePath, QString reason, QString ownerGroup = {}, QString owner = {})
       : std::runtime_error((devicePath.isEmpty() ? reason : devicePath + QStringLiteral(": ") + reason).toStdString()),
