@@ -1,4 +1,5 @@
 #include "Pty.h"
+#include "SerialLockFolders.h"
 
 #include <QtTest>
 
@@ -7,11 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Where the serial library may leave its lock file for a device, the first
-// of these that it can write being its choice.
-const QStringList SERIAL_LOCK_FOLDERS{"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
-                                      "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
 
 QStringList LockFilesOf(const QString& devicePath) {
   const QString name = QStringLiteral("LCK..") + QString(devicePath).remove(0, 5).replace(u'/', u'_');

@@ -1,4 +1,5 @@
 #include "Pty.h"
+#include "SerialLockFolders.h"
 #include "TestPorts.h"
 
 #include "link/DeviceSerialPort.h"
@@ -17,12 +18,6 @@ using quintrel::DeviceSerialPort;
 using quintrel::SerialPortError;
 
 namespace {
-
-// Where the serial library may take its lock file; the test's own mounts
-// cover them, in a mount namespace of its own, so the machine's folders stay
-// as they are.
-const QStringList SERIAL_LOCK_FOLDERS{"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
-                                      "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
 
 bool WriteFile(const char* path, const QByteArray& text) {
   const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -55,7 +50,9 @@ QString EnterPrivateMounts() {
 
 QString mountsRefused;
 
-// A folder's own mount for one test, gone when the test ends.
+// A folder's own mount for one test, gone when the test ends. The test's
+// mounts cover the lock folders only in its own namespace: the machine's
+// folders stay as they are.
 class CoveredFolder {
 public:
   CoveredFolder(const QString& folder, const QByteArray& options) : path_(QFile::encodeName(folder)) {
