@@ -9,6 +9,10 @@
 
 Window::Window(const Behind4& behind) : TestPorts(behind), form(std::make_unique<quintrel::frmMain>(table)) {}
 
+Window::Window(quintrel::PortTable ports)
+    : TestPorts({Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing}),
+      form(std::make_unique<quintrel::frmMain>(std::move(ports))) {}
+
 bool Window::showAndActivate() {
   form->show();
   QApplication::setActiveWindow(form.get());

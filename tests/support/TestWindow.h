@@ -16,6 +16,8 @@
 // The real window on the test's own ports.
 struct Window : TestPorts {
   explicit Window(const Behind4& behind = ALL_FREE);
+  // On the given table, such as the system's own.
+  explicit Window(quintrel::PortTable ports);
 
   bool showAndActivate();
   bool menuKeys(Qt::Key menuKey, const QString& menuName, Qt::Key itemKey);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+// The guest's side of the rig's channel "rig.host": asks the host for what
+// only it can do (read the far ends of the serial devices, unplug and plug a
+// device) and waits for the answer with the event loop running, so the panel
+// goes on ticking meanwhile.
+class HostChannel {
+public:
+  HostChannel();
+  ~HostChannel();
+  HostChannel(const HostChannel&) = delete;
+  HostChannel& operator=(const HostChannel&) = delete;
+
+  // Empty when the channel is up; otherwise why not.
+  const QString& problem() const { return problem_; }
+
+  // The host's answer; it holds "error" when the request failed.
+  QJsonObject ask(const QString& request);
+
+  // What a far end ("u1", "s0", "s1") received since the last take, and
+  // when each piece came there, in seconds on the host's clock.
+  struct Piece {
+    double at = 0;
+    qsizetype size = 0;
+  };
+  struct Received {
+    QByteArray bytes;
+    std::vector<Piece> pieces;
+    QString error;
+  };
+  Received take(const QString& farEnd);
+
+private:
+  int fd_ = -1;
+  QByteArray buffer_;
+  QString problem_;
+};
