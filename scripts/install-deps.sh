@@ -3,7 +3,7 @@
 # nothing when they are all present already. Named sets add more: "tests"
 # what the test suite needs, "test-fonts" the other desktop fonts the tests
 # try, "windows" what the Windows cross-build needs, "wine-tests" what running
-# its tests under Wine needs.
+# its tests under Wine needs, "drivers" what the driver tests' QEMU guest needs.
 set -euo pipefail
 
 packages=(
@@ -26,6 +26,10 @@ for wanted in "$@"; do
     wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
     # Desktop fonts the window tests also run with as the default.
     test-fonts) packages+=(fonts-noto-core fonts-liberation2) ;;
+    # The emulator, and what the guest is made of: busybox for its /init,
+    # cpio for its initramfs, depmod for its modules. Its kernel and udev are
+    # Debian's packages, fetched with apt-get download, never installed here.
+    drivers) packages+=(qemu-system-x86 busybox-static cpio kmod util-linux python3) ;;
     *) packages+=("$wanted") ;;
   esac
 done
