@@ -262,6 +262,8 @@ def check_installed(prefix, tree, version):
     for name, value in (("DisplayVersion", version), ("Publisher", PUBLISHER),
                         ("UninstallString", f"MsiExec.exe /X{code.upper()}")):
         check(values.get(name, "").lower() == value.lower(), f'the entry\'s {name} is "{values.get(name)}"')
+    location = values.get("InstallLocation", "")
+    check(location.rstrip("\\").lower() == INSTALL_DIR.lower(), f'the entry\'s InstallLocation is "{location}"')
     # The list shows a package's ARPPRODUCTICON, which it finds in the
     # product's registration.
     products = [values for key, values in registry.items()
