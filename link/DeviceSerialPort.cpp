@@ -136,7 +136,7 @@ void DeviceSerialPort::reportFailure(const QString& reason) {
   // The line goes on failing until the port is closed; say it once.
   if (!failed_) {
     failed_ = true;
-    emit lineFailed(QStringLiteral("%1: %2.").arg(openedPath_, reason));
+    emit lineFailed(QStringLiteral("%1: %2").arg(openedPath_, AsSentence(reason)));
   }
 }
 

@@ -32,6 +32,9 @@ private:
   QString owner_;
 };
 
+// Windows' reasons end in a full stop already; others get one.
+QString AsSentence(const QString& text);
+
 // The words a user gets about a failed open: where, why, and what to do.
 QString DescribeOpenFailure(const SerialPortError& error);
 

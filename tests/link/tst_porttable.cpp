@@ -172,6 +172,12 @@ private slots:
                             << "Permission error while locking the device"
                             << ""
                             << "" << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
+    // Windows words its reasons as sentences: one full stop, not two.
+    QTest::newRow("in use, in Windows' words")
+        << int(SerialPortError::Cause::InUse) << "COM1"
+        << "Access denied."
+        << ""
+        << "" << QStringList{"COM1: Access denied.\n\nAnother program holds the port"};
     QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2"
                           << "No such file or directory"
                           << ""
