@@ -28,6 +28,10 @@ bool ClaimOpened(DeviceHandle device);
 // After an open refused for want of permission: true when this user may not
 // use the device at all, false when it is another program that holds it.
 bool AccessDenied(const QString& devicePath);
+// After an open refused for a reason the serial library has no name for:
+// true when the system's own words for it say that another program holds
+// the device.
+bool HeldElsewhere(const QString& reason);
 // Who may use the device by its mode, where the system has owners: the user
 // that owns it, and the group that owns it if that group may read and write
 // it, the group a user without the rights would join (empty when joining no

@@ -25,6 +25,9 @@ bool AccessDenied(const QString& devicePath) {
   return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
+// The serial library names a busy device (EBUSY) a permission error.
+bool HeldElsewhere(const QString&) { return false; }
+
 DeviceUsers WhoMayUse(const QString& devicePath) {
   struct stat info {};
   if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0) {

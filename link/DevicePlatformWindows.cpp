@@ -13,6 +13,14 @@ bool ClaimOpened(DeviceHandle) { return true; }
 // "Access denied" on a serial port means another program has it open.
 bool AccessDenied(const QString&) { return false; }
 
+// The serial library names only "access denied", which Windows gives a
+// second opener of a COM port. Other drivers refuse it as a sharing
+// violation, and Wine refuses a port that a Linux program holds exclusively
+// as a lock violation; those come as the system's text for the code.
+bool HeldElsewhere(const QString& reason) {
+  return reason == qt_error_string(ERROR_SHARING_VIOLATION) || reason == qt_error_string(ERROR_LOCK_VIOLATION);
+}
+
 DeviceUsers WhoMayUse(const QString&) { return {}; }
 
 // Everything goes through the serial library's own overlapped writes.

@@ -78,6 +78,9 @@ void DeviceSerialPort::open() {
     }
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
   }
+  if (platform::HeldElsewhere(reason)) {
+    throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
+  }
   throw SerialPortError(SerialPortError::Cause::Other, path, reason);
 }
 
