@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# private-dev.sh [--com1 PTY_SLAVE] -- COMMAND...
+# private-dev.sh [--com N PTY_SLAVE]... [--com1 PTY_SLAVE] [--unprivileged] -- COMMAND...
 #
 # Runs COMMAND in a private mount namespace whose /dev holds only the few
 # nodes a program needs and none of this machine's serial devices, so that
 # Wine's COM1..COM4 (/dev/ttyS0..3) can never reach a real UART. With
-# --com1, /dev/ttyS0 there is the given pseudo-terminal. Wine's servers
-# there are its own: no other run's Wine can be joined.
+# --com N, /dev/ttyS(N-1) there is the given pseudo-terminal (--com1 SLAVE
+# is --com 1 SLAVE). With --unprivileged, COMMAND runs without root's
+# overrides of device permissions and exclusive opens (TIOCEXCL), as an
+# ordinary user's Wine would. Wine's servers there are its own: no other
+# run's Wine can be joined.
 set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
-  com1=$2
-  shift 2
+  coms=$2 unprivileged=$3
+  shift 3
   old=$(mktemp -d)
   mount --rbind /dev "$old"
   mount -t tmpfs -o mode=755 quintrel-dev /dev
@@ -27,10 +30,10 @@ if [ "${1:-}" = --inside ]; then
   ln -s /proc/self/fd/0 /dev/stdin
   ln -s /proc/self/fd/1 /dev/stdout
   ln -s /proc/self/fd/2 /dev/stderr
-  if [ -n "$com1" ]; then
-    touch /dev/ttyS0
-    mount --bind "$com1" /dev/ttyS0
-  fi
+  for com in $coms; do
+    touch "/dev/ttyS$((${com%%=*} - 1))"
+    mount --bind "${com#*=}" "/dev/ttyS$((${com%%=*} - 1))"
+  done
   umount -l "$old"
   rmdir "$old"
   # Debian's Wine keeps its server's socket in /run/user/UID/wine, in a
@@ -42,17 +45,27 @@ if [ "${1:-}" = --inside ]; then
   if [ -d "/run/user/$(id -u)" ]; then
     mount -t tmpfs -o mode=700 quintrel-wine "/run/user/$(id -u)"
   fi
+  if [ "$unprivileged" = yes ]; then
+    overrides=-dac_override,-dac_read_search,-sys_admin
+    exec setpriv --bounding-set="$overrides" --inh-caps="$overrides" -- "$@"
+  fi
   exec "$@"
 fi
 
-com1=
-if [ "${1:-}" = --com1 ]; then
-  com1=$(realpath "$2")
-  shift 2
-fi
+usage="usage: $0 [--com N PTY_SLAVE]... [--com1 PTY_SLAVE] [--unprivileged] -- COMMAND..."
+coms= unprivileged=no
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  case $1 in
+    --com1) coms+=" 1=$(realpath "$2")"; shift 2 ;;
+    --com) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
+      coms+=" $2=$(realpath "$3")"; shift 3 ;;
+    --unprivileged) unprivileged=yes; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
 [ "${1:-}" = -- ] && shift
-[ $# -gt 0 ] || { echo "usage: $0 [--com1 PTY_SLAVE] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(--map-root-user)
-exec unshare --mount --propagation private "${as_root[@]}" bash "$0" --inside "$com1" "$@"
+exec unshare --mount --propagation private "${as_root[@]}" bash "$0" --inside "$coms" "$unprivileged" "$@"

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# wine-run.sh DLL_DIRS -- PROGRAM.exe [ARGS...]
+# wine-run.sh DLL_DIRS [PRIVATE_DEV_OPTIONS...] -- PROGRAM.exe [ARGS...]
 #
 # Runs a Windows test program under Wine in a fresh prefix of its own, with
 # the Qt and MinGW DLLs from DLL_DIRS (colon-separated) on its path, headless
-# and where no serial device of this machine exists.
+# and where no serial device of this machine exists but the pseudo-terminals
+# that PRIVATE_DEV_OPTIONS (those of private-dev.sh) make its COM ports.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 dll_dirs=$1
 shift
+private_dev=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  private_dev+=("$1")
+  shift
+done
 [ "${1:-}" = -- ] && shift
 
 to_windows() { echo "Z:${1//\//\\}"; }
@@ -57,7 +63,7 @@ while IFS= read -r setting; do
   settings+=("$setting")
 done < <(env | grep '^QT_' || true)
 status=0
-"$here/private-dev.sh" -- bash -c '
+"$here/private-dev.sh" "${private_dev[@]}" -- bash -c '
   wine=$1 program=$2 log=$3 setup_log=$4 count=$5
   shift 5
   "$wine" wineboot --init >>"$setup_log" 2>&1 || { echo "wineboot failed: $?"; exit 1; }
