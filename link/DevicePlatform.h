@@ -51,6 +51,9 @@ struct StraightWrite {
 };
 StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes);
 
+// Whether the device's driver counts what its output queue holds, asked
+// once when the port opens; where it does not, SystemQueued() tells nothing.
+bool ReportsQueue(DeviceHandle device);
 // What the system's own output queue still holds, where the device tells.
 qint64 SystemQueued(DeviceHandle device);
 

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quintrel::platform {
@@ -55,9 +56,23 @@ StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes) {
   return {0, QString::fromLocal8Bit(std::strerror(errno))};
 }
 
+// A pseudo-terminal keeps no count: TIOCOUTQ reads 0 there however full the
+// line is. Linux numbers the devices of their slave ends 136 to 143.
+bool ReportsQueue([[maybe_unused]] DeviceHandle device) {
+#ifdef TIOCOUTQ
+  constexpr unsigned PTY_SLAVE_MAJOR_FIRST = 136;
+  constexpr unsigned PTY_SLAVE_MAJOR_COUNT = 8;
+  struct stat info {};
+  return ::fstat(device, &info) != 0 || !S_ISCHR(info.st_mode) || major(info.st_rdev) < PTY_SLAVE_MAJOR_FIRST ||
+         major(info.st_rdev) >= PTY_SLAVE_MAJOR_FIRST + PTY_SLAVE_MAJOR_COUNT;
+#else
+  return false;
+#endif
+}
+
 qint64 SystemQueued([[maybe_unused]] DeviceHandle device) {
 #ifdef TIOCOUTQ
-  // Real UARTs and USB adapters report it; a pseudo-terminal always reads 0.
+  // Real UARTs and USB adapters report it.
   int queued = 0;
   if (::ioctl(device, TIOCOUTQ, &queued) == 0) {
     return queued;

@@ -26,6 +26,7 @@ DeviceUsers WhoMayUse(const QString&) { return {}; }
 // Everything goes through the serial library's own overlapped writes.
 StraightWrite WriteStraight(DeviceHandle, QByteArrayView) { return {}; }
 
+bool ReportsQueue(DeviceHandle) { return false; }
 qint64 SystemQueued(DeviceHandle) { return 0; }
 
 // Windows programs keep no lock files.

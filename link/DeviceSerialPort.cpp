@@ -61,6 +61,7 @@ void DeviceSerialPort::open() {
       throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
     }
     openedPath_ = path;
+    queueReported_ = platform::ReportsQueue(port_.handle());
     return;
   }
   const QSerialPort::SerialPortError error = port_.error();
@@ -117,9 +118,10 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
 }
 
 qint64 DeviceSerialPort::pendingBytes() const {
-  // The system's own output queue counts too: a frame still there a tick
-  // later means the line is held up.
-  return port_.bytesToWrite() + (port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
+  // The system's own output queue counts too, where the device reports it:
+  // a frame still there a tick later means the line is held up. Asked on
+  // every tick, so a device that never tells is not asked.
+  return port_.bytesToWrite() + (queueReported_ && port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
 }
 
 void DeviceSerialPort::discardPending() {

@@ -37,6 +37,7 @@ private:
   QString openedPath_;
   bool closing_ = false;
   bool failed_ = false;
+  bool queueReported_ = false;  // the device's driver counts its output queue
 };
 
 }  // namespace quintrel

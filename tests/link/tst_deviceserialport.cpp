@@ -1,6 +1,7 @@
 #include "Pty.h"
 #include "TestPorts.h"
 
+#include "link/DevicePlatform.h"
 #include "link/DeviceSerialPort.h"
 #include "link/SerialPortError.h"
 
@@ -382,6 +383,29 @@ private slots:
       return;
     }
     QFAIL("no output found the line full and waited");
+  }
+
+  // The output queue is asked of the device on every tick, so a device whose
+  // driver keeps no count (a pseudo-terminal reads 0 however full) is not
+  // asked; every other device is.
+  void queueIsAskedOfEveryDeviceButAPseudoTerminal_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("a pseudo-terminal") << QString() << false;
+    QTest::newRow("another character device") << "/dev/null" << true;
+    QTest::newRow("no device at all") << QCoreApplication::applicationFilePath() << true;
+  }
+
+  void queueIsAskedOfEveryDeviceButAPseudoTerminal() {
+    QFETCH(QString, device);
+    QFETCH(bool, reports);
+    Pty pty;
+    const QString path = device.isEmpty() ? pty.slavePath() : device;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY);
+    QVERIFY2(fd >= 0, qPrintable(path));
+    const bool reported = quintrel::platform::ReportsQueue(fd);
+    ::close(fd);
+    QCOMPARE(reported, reports);
   }
 
   void stalledLineKeepsPendingBytesAndDiscardDropsThem() {
