@@ -11,12 +11,17 @@ the guest's console only when something failed. The rig fails when any
 program does.
 
 The guest has an FTDI USB serial adapter (QEMU's usb-serial, id "ftdi") and
-two 16550 UARTs; their far ends are QEMU's pseudo-terminals, named here
-"u1" (the adapter), "s0" and "s1" (ttyS0, ttyS1). The programs ask this side
-for what only it can do on their channel "rig.host", one line each way:
+two 16550 UARTs; their far ends are pseudo-terminals, named here "u1" (the
+adapter), "s0" and "s1" (ttyS0, ttyS1). QEMU makes those of u1 and s0; that
+of s1 is made here and QEMU writes to its slave as to a serial device, so
+this side can stop it taking bytes, as a far end whose flow control holds
+the line. The programs ask this side for what only it can do on their
+channel "rig.host", one line each way:
     take NAME     -> {"chunks": [[SECONDS, HEX], ...]}: what the far end
                      received since the last take or clear, with when
     clear NAME    -> {}: forget what it received
+    hold NAME     -> {}: the far end takes no more bytes (s1 only)
+    release NAME  -> {}: it takes bytes again
     unplug ID     -> {}: QMP device_del, once the guest has let it go
     plug ID       -> {}: QMP device_add of the same device again
 A failure answers {"error": TEXT}.
@@ -36,6 +41,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import tty
@@ -49,6 +55,10 @@ BOOT_SECONDS = 300
 RUN_SECONDS = 600
 QMP_SECONDS = 120
 FAR_ENDS = ["u1", "s0", "s1"]
+# The far end that can be held, made here: QEMU's own pseudo-terminals take
+# some 18 KB before they refuse. Only a UART can be held alone: refused,
+# QEMU's USB adapter waits with the whole guest stopped.
+HELD_FAR_END = "s1"
 # The devices that can be unplugged and plugged again, by id.
 PLUGGABLE = {"ftdi": {"driver": "usb-serial", "id": "ftdi", "chardev": "u1", "bus": "xhci.0"}}
 # An ordinary user: nobody, in its own group alone unless told more.
@@ -167,11 +177,11 @@ class Qmp:
 
 
 class FarEnd:
-    """The host side of one of QEMU's pseudo-terminals: everything it gets is
+    """The host side of a far end's pseudo-terminal: everything it gets is
     kept with the time it came."""
 
-    def __init__(self, path):
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    def __init__(self, fd):
+        self.fd = fd
         tty.setraw(self.fd)
         self.lock = threading.Lock()
         self.chunks = []
@@ -204,9 +214,23 @@ class FarEnd:
         os.close(self.fd)
 
 
+class HeldLine:
+    """A pseudo-terminal whose slave QEMU opens as a serial device. Its output
+    suspended (tcflow), the slave takes no byte more and QEMU's UART holds
+    what it has, as a UART whose far end holds the line does."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+
+    def hold(self, held):
+        termios.tcflow(self.slave, termios.TCOOFF if held else termios.TCOON)
+
+
 class Guest:
     def __init__(self, kernel, initramfs, udev, folder, log_path):
         self.folder = folder
+        self.held = HeldLine()
         sockets = {name: os.path.join(folder, name + ".sock") for name in ["qmp", "ctl", "host"]}
         command = [
             QEMU, "-accel", "tcg", "-cpu", "max", "-m", "1024", "-smp", "2",
@@ -221,7 +245,7 @@ class Guest:
             "-chardev", f"socket,id=host,path={sockets['host']},server=on,wait=off",
             "-device", "virtserialport,chardev=host,name=rig.host",
             "-chardev", "pty,id=s0", "-serial", "chardev:s0",
-            "-chardev", "pty,id=s1", "-serial", "chardev:s1",
+            "-chardev", f"serial,id=s1,path={os.ttyname(self.held.slave)}", "-serial", "chardev:s1",
             "-device", "qemu-xhci,id=xhci",
             "-chardev", "pty,id=u1", "-device", ",".join(f"{k}={v}" for k, v in PLUGGABLE["ftdi"].items()),
             "-virtfs", "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap",
@@ -237,7 +261,9 @@ class Guest:
         self.qmp = Qmp(sockets["qmp"], self.process)
         for chardev in self.qmp.execute("query-chardev"):
             if chardev["label"] in FAR_ENDS and chardev["filename"].startswith("pty:"):
-                self.far_ends[chardev["label"]] = FarEnd(chardev["filename"][len("pty:"):])
+                path = chardev["filename"][len("pty:"):]
+                self.far_ends[chardev["label"]] = FarEnd(os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK))
+        self.far_ends[HELD_FAR_END] = FarEnd(self.held.master)
         if sorted(self.far_ends) != sorted(FAR_ENDS):
             raise Failure(f"QEMU gave pseudo-terminals for {sorted(self.far_ends)} only")
         self.ctl = LineChannel(sockets["ctl"], self.process)
@@ -270,6 +296,11 @@ class Guest:
         if verb == "clear":
             self.far_ends[words[1]].take()
             return {}
+        if verb in ("hold", "release"):
+            if words[1] != HELD_FAR_END:
+                raise Failure(f"only {HELD_FAR_END} can be held")
+            self.held.hold(verb == "hold")
+            return {}
         if verb == "unplug":
             self.qmp.execute("device_del", id=words[1])
             self.qmp.wait_event("DEVICE_DELETED", words[1], QMP_SECONDS)
@@ -300,6 +331,7 @@ class Guest:
 
     def stop(self):
         try:
+            self.held.hold(False)
             self.ctl.send("quit")
             self.process.wait(timeout=30)
         except (OSError, Failure, subprocess.TimeoutExpired, AttributeError):
@@ -309,6 +341,7 @@ class Guest:
             self.process.wait()
         for far_end in self.far_ends.values():
             far_end.close()
+        os.close(self.held.slave)
 
 
 def shell_quote(word):

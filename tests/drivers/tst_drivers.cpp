@@ -9,11 +9,13 @@
 #include "link/PortTable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
 
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@ constexpr double MEASURE_SECONDS = 4.0;
 // Generous: the guest runs under emulation on a busy machine.
 constexpr int DEVICE_TIMEOUT_MS = 120000;
 constexpr int TITLE_TIMEOUT_MS = 60000;
+// How long the far end of a stalled line takes no bytes.
+constexpr int STALL_MS = 10000;
 
 const QString TITLE = QStringLiteral("Quintrel ");
 const QString TITLE_CONNECTED = QStringLiteral("Quintrel [Connected]");
@@ -229,6 +233,101 @@ private slots:
       QVERIFY(host_.take("u1").error.isEmpty());
       QCOMPARE(w->boxes.seen.size(), qsizetype(start == 0 ? 1 : 0));
     }
+  }
+
+  // The far end of ttyS1 stops taking bytes for 10 s, as one whose flow
+  // control holds the line: the UART keeps what it has and the driver's queue
+  // grows. The panel sees that queue and drops what waits; once the far end
+  // takes bytes again it gets at most one frame's worth of old bytes (those
+  // the UART itself held: no call drops them), then only the current frame.
+  void stalledLine() {
+    Window w(quintrel::SystemPortTable());
+    QVERIFY(w.showAndActivate());
+    QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+    QMenu* menu = w.get<QMenu>("mnuPort");
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.portItem(3)).center());
+    QVERIFY(w.portItem(3)->toolTip().startsWith("/dev/ttyS1"));
+    QVERIFY(Connect(w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->windowTitle(), TITLE_CONNECTED, TITLE_TIMEOUT_MS);
+    const int fd = OpenDescriptorOn("/dev/ttyS1");
+    QVERIFY2(fd >= 0, "the panel holds no descriptor on the device");
+    int queued = 0;
+    int maxQueued = 0;
+    int emptied = 0;  // times the queue went from holding bytes to none
+    int samples = 0;
+    int samplesQueued = 0;
+    const auto sample = [&] {
+      int now = 0;
+      QCOMPARE(::ioctl(fd, TIOCOUTQ, &now), 0);
+      emptied += queued > 0 && now == 0;
+      queued = now;
+      maxQueued = std::max(maxQueued, now);
+      ++samples;
+      samplesQueued += now > 0;
+    };
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sampler, &QTimer::timeout, sample);
+    sampler.start(2);
+    // A healthy line may report the last frame for a moment: not asserted.
+    int ticks = 0;
+    QObject::connect(w.timer(), &quintrel::TransmitTimer::timeout, [&ticks] { ++ticks; });
+    const Line healthy = Gather(host_, "s1", FRAMES_PER_SECOND, 0);
+    QVERIFY2(healthy.error.isEmpty(), qPrintable(healthy.error));
+    QCOMPARE(healthy.bytes.left(healthy.frames() * START_FRAME.size()), START_FRAME.repeated(healthy.frames()));
+    qInfo("healthy: %lld frames of %d ticks; TIOCOUTQ > 0 in %d of %d samples, up to %d", qlonglong(healthy.frames()),
+          ticks, samplesQueued, samples, maxQueued);
+
+    // Held for 10 s: the outputs change at once, and again shortly before
+    // the end, so that what was current during the stall is old by then.
+    const QByteArray during = QByteArray::fromHex("019a9a9a9a9a9a9a9a");
+    const QByteArray current = QByteArray::fromHex("039a9a9a9a9a9a9a9a");
+    QVERIFY(host_.ask("hold s1").isEmpty());
+    QElapsedTimer held;
+    held.start();
+    queued = maxQueued = emptied = 0;
+    QVERIFY2(QTest::qWaitFor([&] { return maxQueued > 0; }, DEVICE_TIMEOUT_MS), "TIOCOUTQ stayed 0 on a held line");
+    Click(w.toggle(0));
+    QCOMPARE(w.state().ctrlBits, std::uint8_t(0x01));
+    QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= STALL_MS - 1000; }, STALL_MS));
+    const int emptiedBefore = emptied;
+    Click(w.toggle(1));
+    QCOMPARE(w.state().ctrlBits, std::uint8_t(0x03));
+    // Held on to the end, and until what waited of the earlier state is dropped.
+    const bool dropped =
+        QTest::qWaitFor([&] { return held.elapsed() >= STALL_MS && emptied > emptiedBefore; }, 2 * STALL_MS);
+    sampler.stop();
+    const HostChannel::Received beforeRelease = host_.take("s1");
+    QVERIFY(beforeRelease.error.isEmpty());
+    QVERIFY(host_.ask("release s1").isEmpty());
+    qInfo("held %.1f s: TIOCOUTQ up to %d, emptied %d times", double(held.elapsed()) / 1000, maxQueued, emptied);
+
+    QByteArray after;
+    QString error;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const HostChannel::Received received = host_.take("s1");
+          after += received.bytes;
+          error = received.error;
+          return !error.isEmpty() || after.count(current) >= FRAMES_PER_SECOND;
+        },
+        DEVICE_TIMEOUT_MS));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const qsizetype first = after.indexOf(current);
+    const QByteArray old = after.left(first);
+    qInfo("after the release: %lld old bytes (%lld whole frames) before the current frame: %s", qlonglong(old.size()),
+          qlonglong(old.size() / START_FRAME.size()), old.left(36).toHex(' ').constData());
+    QVERIFY2(maxQueued <= START_FRAME.size(), qPrintable(QString::number(maxQueued)));  // never two frames
+    QVERIFY2(dropped, "nothing waiting was dropped");
+    QVERIFY2(first >= 0 && first <= START_FRAME.size(), after.left(64).toHex(' ').constData());
+    QVERIFY2(START_FRAME.endsWith(old) || during.endsWith(old), old.toHex(' ').constData());
+    const QByteArray rest = after.mid(first);
+    const qsizetype whole = rest.size() / current.size() * current.size();
+    QCOMPARE(rest.left(whole).toHex(' '), current.repeated(whole / current.size()).toHex(' '));
+    QCOMPARE(w.form->windowTitle(), TITLE_CONNECTED);
+    QVERIFY(w.boxes.seen.isEmpty());
+    QVERIFY(Disconnect(w));
   }
 
   // Run as an ordinary user in no group: the adapter is root:dialout 0660.
