@@ -77,7 +77,8 @@ struct Line {
 };
 
 // What the far end takes until it has held at least minFrames frames over
-// at least seconds.
+// at least seconds, and then until the frame it is in the middle of is
+// whole: a UART's frame comes a byte at a time.
 Line Gather(HostChannel& host, const QString& farEnd, qsizetype minFrames, double seconds) {
   Line line;
   const bool gathered = QTest::qWaitFor(
@@ -86,8 +87,9 @@ Line Gather(HostChannel& host, const QString& farEnd, qsizetype minFrames, doubl
         line.bytes += received.bytes;
         line.pieces.insert(line.pieces.end(), received.pieces.begin(), received.pieces.end());
         line.error = received.error;
+        const bool cut = minFrames > 0 && line.bytes.size() % START_FRAME.size() != 0;
         return !line.error.isEmpty() || (line.frames() >= minFrames && !line.pieces.empty() &&
-                                         line.pieces.back().at - line.pieces.front().at >= seconds);
+                                         line.pieces.back().at - line.pieces.front().at >= seconds && !cut);
       },
       DEVICE_TIMEOUT_MS);
   if (!gathered) {
