@@ -23,7 +23,7 @@ for wanted in "$@"; do
                       xvfb xauth dbus libglib2.0-bin orca openbox xdotool) ;;
     # wixl builds the installer.
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
-    wine-tests) packages+=(wine64 xvfb xauth xdotool python3 util-linux mount) ;;
+    wine-tests) packages+=(wine64 fonts-wine xvfb xauth xdotool python3 util-linux mount) ;;
     # Desktop fonts the window tests also run with as the default.
     test-fonts) packages+=(fonts-noto-core fonts-liberation2) ;;
     # The emulator, and what the guest is made of: busybox for its /init,
