@@ -2,8 +2,25 @@
 # Makes docs/screenshot.png (the panel) and docs/demo.png (the panel wired to
 # the virtual board): real windows under Xvfb with a window manager, a few
 # outputs switched on and servos moved by mouse clicks.
+#
+# scripts/screenshot.sh windows makes docs/screenshot-windows-144dpi.png and
+# docs/screenshot-windows-192dpi.png instead: the release zip's quintrel.exe
+# under Wine at 150 % and 200 % scaling (see ./run windows for its Qt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = windows ]; then
+  scripts/install-deps.sh wine-tests imagemagick
+  ./run windows
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked"' EXIT
+  python3 -m zipfile -e "$(ls build-windows/quintrel-*-win64.zip | head -n 1)" "$unpacked"
+  for dpi in 144 192; do
+    python3 tests/windows/wine_window.py shoot "$dpi" "$unpacked"/quintrel-*-win64/quintrel.exe \
+      "docs/screenshot-windows-${dpi}dpi.png"
+  done
+  exit 0
+fi
 scripts/install-deps.sh xvfb openbox xdotool imagemagick
 cmake -S . -B build >/dev/null
 cmake --build build --parallel "$(nproc)" --target quintrel quintrel-demo >/dev/null
