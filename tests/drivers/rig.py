@@ -253,6 +253,7 @@ class Guest:
         self.stderr = open(os.path.join(folder, "qemu.stderr"), "w+")
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.stderr,
                                         stderr=subprocess.STDOUT)
+        self.started = time.monotonic()
         self.far_ends = {}
         self.sockets = sockets
 
@@ -271,7 +272,6 @@ class Guest:
         self.serving = threading.Thread(target=self.serve, daemon=True)
         self.serving.start()
         self.qmp.execute("cont")
-        self.started = time.monotonic()
         ready = self.ctl.read_line(deadline_after(BOOT_SECONDS))
         self.boot_seconds = time.monotonic() - self.started
         if not ready.startswith("ready"):

@@ -339,7 +339,9 @@ private slots:
     QVERIFY(w.showAndActivate());
     QVERIFY(!w.portItem(1)->isEnabled());
     const QString tip = w.portItem(1)->toolTip();
-    QVERIFY2(tip.startsWith("/dev/ttyUSB0") && tip.contains("permission") && tip.contains("dialout"), qPrintable(tip));
+    QVERIFY2(
+        tip.startsWith("/dev/ttyUSB0") && tip.contains("permission", Qt::CaseInsensitive) && tip.contains("dialout"),
+        qPrintable(tip));
     QVERIFY(Connect(w));
     QTRY_COMPARE_WITH_TIMEOUT(w.boxes.seen.size(), 1, TITLE_TIMEOUT_MS);
     const SeenBox box = w.boxes.seen.first();
