@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 namespace quintrel::platform {
@@ -43,13 +44,36 @@ struct DeviceUsers {
 DeviceUsers WhoMayUse(const QString& devicePath);
 
 // A write to the system that does not wait: how many bytes it took (none
-// when its buffer is full, or where everything goes through the serial
-// library), or why the line failed.
+// when its buffer is full), or why the line failed.
 struct StraightWrite {
   qsizetype taken = 0;
   QString failure;
 };
-StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes);
+
+// Writes straight to an open device, past the serial library's queue: one
+// per port. Where the system finishes a write later (Windows' overlapped
+// writes), the bytes and the system's record of the write stay here until
+// it is done.
+class StraightWriter {
+public:
+  StraightWriter();
+  ~StraightWriter();
+  StraightWriter(const StraightWriter&) = delete;
+  StraightWriter& operator=(const StraightWriter&) = delete;
+
+  StraightWrite write(DeviceHandle device, QByteArrayView bytes);
+  // The bytes of a write the system took and has not finished.
+  qint64 unfinished() const;
+  // Gives up a write not yet finished, as the line's queue is dropped.
+  void discard(DeviceHandle device);
+  // Before the device closes: a write not yet finished is cancelled, and
+  // the system lets go of it.
+  void release(DeviceHandle device);
+
+private:
+  struct State;
+  const std::unique_ptr<State> state_;
+};
 
 // Whether the device's driver counts what its output queue holds, asked
 // once when the port opens; where it does not, SystemQueued() tells nothing.

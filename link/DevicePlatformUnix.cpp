@@ -45,7 +45,13 @@ DeviceUsers WhoMayUse(const QString& devicePath) {
   return users;
 }
 
-StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes) {
+// A write() finishes at once: nothing is kept.
+struct StraightWriter::State {};
+
+StraightWriter::StraightWriter() : state_(std::make_unique<State>()) {}
+StraightWriter::~StraightWriter() = default;
+
+StraightWrite StraightWriter::write(DeviceHandle device, QByteArrayView bytes) {
   const ssize_t written = ::write(device, bytes.data(), std::size_t(bytes.size()));
   if (written >= 0) {
     return {qsizetype(written), {}};
@@ -55,6 +61,10 @@ StraightWrite WriteStraight(DeviceHandle device, QByteArrayView bytes) {
   }
   return {0, QString::fromLocal8Bit(std::strerror(errno))};
 }
+
+qint64 StraightWriter::unfinished() const { return 0; }
+void StraightWriter::discard(DeviceHandle) {}
+void StraightWriter::release(DeviceHandle) {}
 
 // A pseudo-terminal keeps no count: TIOCOUTQ reads 0 there however full the
 // line is. Linux numbers the devices of their slave ends 136 to 143.

@@ -90,6 +90,7 @@ void DeviceSerialPort::close() {
     return;
   }
   closing_ = true;
+  straight_.release(port_.handle());
   port_.close();
   port_.clearError();
   closing_ = false;
@@ -103,7 +104,7 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
     // Straight to the system while nothing waits in the port's queue: the
     // bytes leave within the tick, and the event loop is not woken twice
     // to switch a write notifier on and off for nine bytes.
-    const platform::StraightWrite straight = platform::WriteStraight(port_.handle(), bytes);
+    const platform::StraightWrite straight = straight_.write(port_.handle(), bytes);
     if (!straight.failure.isEmpty()) {
       reportFailure(straight.failure);
       return;
@@ -120,12 +121,15 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
 qint64 DeviceSerialPort::pendingBytes() const {
   // The system's own output queue counts too, where the device reports it:
   // a frame still there a tick later means the line is held up. Asked on
-  // every tick, so a device that never tells is not asked.
-  return port_.bytesToWrite() + (queueReported_ && port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
+  // every tick, so a device that never tells is not asked. A straight write
+  // the system has not finished is still there too.
+  return port_.bytesToWrite() + straight_.unfinished() +
+         (queueReported_ && port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
 }
 
 void DeviceSerialPort::discardPending() {
   if (port_.isOpen()) {
+    straight_.discard(port_.handle());
     port_.clear(QSerialPort::Output);
   }
 }

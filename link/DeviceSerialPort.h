@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DevicePlatform.h"
 #include "link/PortTable.h"
 #include "link/SerialPort.h"
 
@@ -33,6 +34,7 @@ private:
 
   const PortTable ports_;
   QSerialPort port_;
+  platform::StraightWriter straight_;
   int commPort_ = 1;
   QString openedPath_;
   bool closing_ = false;
