@@ -1,8 +1,12 @@
 #include "link/GridSource.h"
 
-#include <QWinEventNotifier>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <windows.h>
+
+#include <algorithm>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -14,21 +18,32 @@ namespace {
 
 // A periodic waitable timer, high-resolution where Windows offers it (10,
 // version 1803 on), so waits are not rounded to the system's timer tick.
-// It does not count missed periods, so they are counted from the clock.
-class WaitableGridSource final : public GridSource {
+// Each expiry runs a completion routine on this thread inside the event
+// loop's alertable wait: no thread pool waits for the timer and no event
+// is posted to wake the loop. It does not count missed periods, so they are
+// counted from the clock.
+//
+// Windows' own modal loops (a window dragged by its title bar, the system
+// menu) wait where no completion routine runs, yet deliver Qt's timers, so
+// a QTimer stands in while one runs.
+class WaitableGridSource final : public GridSource, private QAbstractNativeEventFilter {
 public:
   WaitableGridSource() {
     timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (timer_ == nullptr) {
       timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     }
-    notifier_ = new QWinEventNotifier(timer_, this);
-    notifier_->setEnabled(false);
-    connect(notifier_, &QWinEventNotifier::activated, this, &WaitableGridSource::signalled);
+    standIn_->setTimerType(Qt::PreciseTimer);
+    connect(standIn_, &QTimer::timeout, this, &WaitableGridSource::fellDue);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      app->installNativeEventFilter(this);
+    }
   }
 
   ~WaitableGridSource() override {
-    delete notifier_;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      app->removeNativeEventFilter(this);
+    }
     ::CancelWaitableTimer(timer_);
     ::CloseHandle(timer_);
   }
@@ -39,26 +54,72 @@ public:
     reached_ = 0;
     LARGE_INTEGER due;
     due.QuadPart = -LONGLONG(interval.count() / 100);  // relative, in 100 ns units
-    const auto periodMs = LONG(std::chrono::duration_cast<std::chrono::milliseconds>(interval).count());
-    ::SetWaitableTimerEx(timer_, &due, periodMs, nullptr, nullptr, nullptr, 0);
-    notifier_->setEnabled(true);
+    const auto periodMs = std::chrono::duration_cast<std::chrono::milliseconds>(interval);
+    armed_ = true;
+    ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()), &WaitableGridSource::Expired, this, nullptr, 0);
+    standIn_->setInterval(periodMs);
+    if (modalLoops_ > 0) {
+      standIn_->start();
+    }
   }
 
   void stop() override {
+    armed_ = false;
     ::CancelWaitableTimer(timer_);
-    notifier_->setEnabled(false);
+    standIn_->stop();
   }
 
 private:
-  void signalled() {
-    const auto point = std::uint64_t((std::chrono::steady_clock::now() - start_) / interval_);
+  static void CALLBACK Expired(void* self, DWORD, DWORD) { static_cast<WaitableGridSource*>(self)->expired(); }
+
+  // The timer fires on the grid, at times a little before the clock says.
+  void expired() {
+    if (!armed_) {
+      return;
+    }
+    const std::uint64_t point = pointNow();
     const std::uint64_t passed = point > reached_ ? point - reached_ : 1;
     reached_ = std::max(point, reached_ + 1);
     emit this->passed(passed);
   }
 
+  // The stand-in fires off the grid: only a grid point passed counts.
+  void fellDue() {
+    const std::uint64_t point = pointNow();
+    if (armed_ && point > reached_) {
+      const std::uint64_t passed = point - reached_;
+      reached_ = point;
+      emit this->passed(passed);
+    }
+  }
+
+  std::uint64_t pointNow() const { return std::uint64_t((std::chrono::steady_clock::now() - start_) / interval_); }
+
+  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+    switch (static_cast<const MSG*>(message)->message) {
+      case WM_ENTERSIZEMOVE:
+      case WM_ENTERMENULOOP:
+        if (++modalLoops_ == 1 && armed_) {
+          standIn_->start();
+        }
+        break;
+      case WM_EXITSIZEMOVE:
+      case WM_EXITMENULOOP:
+        modalLoops_ = std::max(0, modalLoops_ - 1);
+        if (modalLoops_ == 0) {
+          standIn_->stop();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
   HANDLE timer_ = nullptr;
-  QWinEventNotifier* notifier_ = nullptr;
+  QTimer* standIn_ = new QTimer(this);
+  bool armed_ = false;
+  int modalLoops_ = 0;
   std::chrono::nanoseconds interval_{};
   std::chrono::steady_clock::time_point start_{};
   std::uint64_t reached_ = 0;
