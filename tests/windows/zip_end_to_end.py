@@ -354,6 +354,9 @@ def run_panel(folder, prefix, scratch, seconds, adapter_at_com7=False):
             panel = None
             return {"frames": frames}
         panel_pids, all_pids = wine_pids(prefix, only_panel=True), wine_pids(prefix)
+        # Looking through /proc takes a while on a busy machine: what came
+        # meanwhile is a lump too.
+        backlog += line.read_for(0.05)
         cpu_before = process_cpu_seconds(panel_pids), process_cpu_seconds(all_pids)
         chunks = line.read_for(max(seconds, 3.0))
         cpu = process_cpu_seconds(panel_pids) - cpu_before[0]
