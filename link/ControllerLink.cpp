@@ -14,7 +14,6 @@ ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkVi
   // where the port must not be closed.
   connect(&port_, &SerialPort::lineFailed, this, &ControllerLink::OnLineFailed, Qt::QueuedConnection);
   probeRetry_->setSingleShot(true);
-  probeRetry_->setInterval(PROBE_RETRY_DELAY);
   connect(probeRetry_, &QTimer::timeout, this, &ControllerLink::RetryHeldPorts);
 }
 
@@ -25,8 +24,14 @@ void ControllerLink::ScanPorts() {
   for (int n = 1; n <= PORT_COUNT; ++n) {
     ShowProbed(n);
   }
-  if (std::any_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
-    probeRetry_->start();
+  probeRetries_ = 0;
+  RetryHeldPortsLater();
+}
+
+void ControllerLink::RetryHeldPortsLater() {
+  if (probeRetries_ < PROBE_RETRY_DELAYS.size() &&
+      std::any_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
+    probeRetry_->start(PROBE_RETRY_DELAYS[probeRetries_++]);
   }
 }
 
@@ -68,7 +73,6 @@ void ControllerLink::RetryHeldPorts() {
   for (int n = 1; n <= PORT_COUNT; ++n) {
     if (heldAtProbe_[n - 1]) {
       ProbePort(n);
-      heldAtProbe_[n - 1] = false;  // once only: held again, it is in use
       ShowProbed(n);
       freed = freed || portAvailable_[n - 1];
     }
@@ -77,6 +81,7 @@ void ControllerLink::RetryHeldPorts() {
   if (freed && !userChosePort_) {
     SelectFirstAvailablePort();
   }
+  RetryHeldPortsLater();  // held still after the last pause: in use
 }
 
 void ControllerLink::SelectPort(int port) {

@@ -16,8 +16,12 @@
 namespace quintrel {
 
 // Another serial program's own start-up probe holds a port for a moment
-// only: a port the probe found held is tried once more this much later.
-inline constexpr std::chrono::milliseconds PROBE_RETRY_DELAY{250};
+// only, though for over a second where its lock file is slow to reach the
+// disk: a port the probe found held is probed again after each of these
+// pauses in turn while it stays held, 3.75 s in all.
+inline constexpr std::array<std::chrono::milliseconds, 4> PROBE_RETRY_DELAYS{
+    std::chrono::milliseconds{250}, std::chrono::milliseconds{500}, std::chrono::milliseconds{1000},
+    std::chrono::milliseconds{2000}};
 
 // Port discovery and selection, connecting and disconnecting, and the
 // transmit cycle that sends the panel's frame on every tick while connected.
@@ -27,8 +31,8 @@ class ControllerLink : public QObject {
 public:
   ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent = nullptr);
 
-  // The start-up probe; ports found held are probed once more after
-  // PROBE_RETRY_DELAY, unless connected by then.
+  // The start-up probe; ports found held are probed again after the
+  // PROBE_RETRY_DELAYS, unless connected by then.
   void ScanPorts();
   // The user's choice of port, which a later probe of held ports leaves alone.
   void SelectPort(int port);
@@ -46,6 +50,7 @@ private:
   void ProbePort(int port);
   void ShowProbed(int port);
   void RetryHeldPorts();
+  void RetryHeldPortsLater();
   void Select(int port);
   void Connect();
   void Disconnect();
@@ -57,6 +62,7 @@ private:
   std::array<bool, PORT_COUNT> portAvailable_{};
   std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
   std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it when probed
+  std::size_t probeRetries_ = 0;
   bool userChosePort_ = false;
   QTimer* probeRetry_ = new QTimer(this);
   bool waitedLastTick_ = false;  // the last tick found bytes still waiting

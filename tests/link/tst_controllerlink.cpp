@@ -193,9 +193,10 @@ private slots:
   }
 
   // Two panels started at the same moment: the other one's probe holds a
-  // port for a moment only. A port found held is probed once more shortly
-  // after; only one held then counts as in use. The user's own choice of
-  // port, and a connection made in the meantime, are left alone.
+  // port for a moment only, though for a second or more on a slow disk. A
+  // port found held is probed again a few times over some seconds; only one
+  // held all along counts as in use. The user's own choice of port, and a
+  // connection made in the meantime, are left alone.
   void portHeldForAMomentAtStartUpIsProbedAgain_data() {
     QTest::addColumn<Behind4>("behind");
     QTest::addColumn<QList<int>>("letGo");   // ports let go right after the probe
@@ -204,6 +205,8 @@ private slots:
     QTest::addColumn<int>("selected");
     const Behind4 com1Held{Behind::Held, Behind::Free, Behind::Missing, Behind::Nothing};
     QTest::newRow("COM1 let go") << com1Held << QList<int>{1} << "" << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("COM1 let go a second later")
+        << com1Held << QList<int>{} << "let COM1 go a second later" << QList<bool>{true, true, false, false} << 1;
     QTest::newRow("COM1 held on") << com1Held << QList<int>{} << "" << QList<bool>{false, true, false, false} << 2;
     QTest::newRow("none free, COM2 let go, COM3 held on")
         << Behind4{Behind::Missing, Behind::Held, Behind::Held, Behind::Nothing} << QList<int>{2} << ""
@@ -227,14 +230,16 @@ private slots:
     for (const int n : letGo) {
       rig.holders[n - 1].reset();
     }
-    if (meanwhile == u"choose COM2") {
+    if (meanwhile == u"let COM1 go a second later") {
+      QTimer::singleShot(1s, &rig.link, [&rig] { rig.holders[0].reset(); });
+    } else if (meanwhile == u"choose COM2") {
       rig.link.SelectPort(2);
     } else if (meanwhile == u"connect") {
       rig.link.ToggleConnection();
       QVERIFY(rig.connected());
     }
     QVERIFY(rig.link.probeRetryPending());
-    QTRY_VERIFY(!rig.link.probeRetryPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.link.probeRetryPending(), 30000);
     if (meanwhile == u"connect") {
       QVERIFY(rig.port.portOpen());
       rig.link.ToggleConnection();
