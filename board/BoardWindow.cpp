@@ -4,6 +4,7 @@
 #include "core/PulseText.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quintrel {
@@ -149,6 +151,7 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent) : QWidg
   connect(notifier_, &QSocketNotifier::activated, this, &BoardWindow::readLine);
   connect(watchdog_, &QTimer::timeout, this, &BoardWindow::watch);
   watchdog_->start();
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 BoardWindow::~BoardWindow() = default;
@@ -156,10 +159,15 @@ BoardWindow::~BoardWindow() = default;
 void BoardWindow::readLine() {
   std::uint8_t buffer[4096];
   for (;;) {
+    const auto asked = FrameDecoder::Clock::now();
     const ssize_t count = ::read(lineFd_, buffer, sizeof buffer);
     if (count > 0) {
       const auto at = FrameDecoder::Clock::now();
-      accept(decoder_.feed(std::span(buffer, std::size_t(count)), at), at);
+      const auto waitedSince = lineSeenEmpty_;
+      if (std::size_t(count) < sizeof buffer) {
+        lineSeenEmpty_ = asked;  // this read took all that had come by then
+      }
+      accept(decoder_.feed(std::span(buffer, std::size_t(count)), waitedSince, at), at);
       continue;
     }
     if (count < 0 && errno == EINTR) {
@@ -171,6 +179,17 @@ void BoardWindow::readLine() {
     }
     return;
   }
+}
+
+bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Before the thread handles anything, which may write the line: whatever
+  // is read later came after this, however late the thread gets to read it.
+  const auto now = FrameDecoder::Clock::now();
+  int waiting = 0;
+  if (::ioctl(lineFd_, FIONREAD, &waiting) == 0 && waiting == 0) {
+    lineSeenEmpty_ = now;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void BoardWindow::watch() {

@@ -37,6 +37,9 @@ public:
   long framingErrors() const { return decoder_.framingErrors(); }
   int framesPerSecond() const { return int(recentFrames_.size()); }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void readLine();
   void watch();
@@ -48,6 +51,9 @@ private:
   const int lineFd_;
   std::ostream* log_;
   FrameDecoder decoder_;
+  // One thread serves the board and whoever writes the line: bytes read late
+  // may have waited since this moment.
+  FrameDecoder::Clock::time_point lineSeenEmpty_{};
   std::optional<ControllerFrame> lastFrame_;
   FrameDecoder::Clock::time_point lastFrameAt_{};
   std::deque<FrameDecoder::Clock::time_point> recentFrames_;

@@ -4,13 +4,20 @@
 
 namespace quintrel {
 
-std::vector<ControllerFrame> FrameDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_point at) {
+std::vector<ControllerFrame> FrameDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_point seenEmptyAt,
+                                                Clock::time_point at) {
   std::vector<ControllerFrame> frames = idle(at);
   if (bytes.empty()) {
     return frames;
   }
+  // The burst's last bytes may have come as early as the line was last seen
+  // empty before them: if that leaves room for the gap, these start anew.
+  if (!burst_.empty() && at - lastSeenEmpty_ >= idleGap_) {
+    endBurst(frames);
+  }
   burst_.insert(burst_.end(), bytes.begin(), bytes.end());
   lastByte_ = at;
+  lastSeenEmpty_ = seenEmptyAt;
   return frames;
 }
 

@@ -21,7 +21,13 @@ public:
   explicit FrameDecoder(std::chrono::microseconds idleGap = MIN_IDLE_GAP) : idleGap_(idleGap) {}
 
   // Bytes that arrived at the given time; returns the frames this completes.
-  std::vector<ControllerFrame> feed(std::span<const std::uint8_t> bytes, Clock::time_point at);
+  std::vector<ControllerFrame> feed(std::span<const std::uint8_t> bytes, Clock::time_point at) {
+    return feed(bytes, at, at);
+  }
+  // Bytes read at the given time that may have waited unread since the line
+  // was last seen empty: a late read does not tell when they came.
+  std::vector<ControllerFrame> feed(std::span<const std::uint8_t> bytes, Clock::time_point seenEmptyAt,
+                                    Clock::time_point at);
   // The line has been watched up to now; a burst quiet for the gap ends.
   std::vector<ControllerFrame> idle(Clock::time_point now);
 
@@ -33,6 +39,7 @@ private:
   std::chrono::microseconds idleGap_;
   std::vector<std::uint8_t> burst_;
   Clock::time_point lastByte_{};
+  Clock::time_point lastSeenEmpty_{};  // the burst's last bytes came after this
   long framingErrors_ = 0;
 };
 

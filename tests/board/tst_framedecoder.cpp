@@ -10,10 +10,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A read from the line: when it arrived, in milliseconds, and its bytes.
+// A read from the line: when it arrived, in milliseconds, and its bytes;
+// read late, the line was last seen empty at seenEmptyMs.
 struct Chunk {
   int atMs;
   QByteArray bytes;
+  int seenEmptyMs = atMs;
 };
 
 const QByteArray F1 = QByteArray::fromHex("009A9A9A9A9A9A9A9A");
@@ -47,6 +49,20 @@ private slots:
     QTest::newRow("garbage between frames")
         << QList<Chunk>{{0, F1}, {10, "abc"}, {20, F2}} << QList<QByteArray>{F1, F2} << 1;
     QTest::newRow("too few bytes") << QList<Chunk>{{0, F1.left(8)}} << QList<QByteArray>{} << 1;
+    QTest::newRow("two frames read one by one inside the gap")
+        << QList<Chunk>{{0, F1}, {1, F2}} << QList<QByteArray>{} << 1;
+    // The thread that reads also writes the line: a frame that waited for a
+    // late read may have come long before the one read just after it.
+    QTest::newRow("a frame read late, the next read at once")
+        << QList<Chunk>{{7, F1, 0}, {8, F2, 7}} << QList<QByteArray>{F1, F2} << 0;
+    QTest::newRow("read late, yet the next came too soon")
+        << QList<Chunk>{{3, F1, 0}, {4, F2, 3}} << QList<QByteArray>{} << 1;
+    QTest::newRow("part of a frame read late, then a whole one")
+        << QList<Chunk>{{7, F1.left(4), 0}, {8, F2, 7}} << QList<QByteArray>{F2} << 1;
+    QTest::newRow("a frame split around a late read")
+        << QList<Chunk>{{7, F1.left(4), 0}, {8, F1.mid(4), 7}} << QList<QByteArray>{} << 2;
+    QTest::newRow("two frames that waited for one read")
+        << QList<Chunk>{{20, F1 + F2, 0}} << QList<QByteArray>{} << 1;
   }
 
   void findsFramesByTheIdleGap() {
@@ -58,7 +74,8 @@ private slots:
     QList<QByteArray> found;
     for (const Chunk& chunk : line) {
       for (const ControllerFrame& frame :
-           decoder.feed(Span(chunk.bytes), start + std::chrono::milliseconds(chunk.atMs))) {
+           decoder.feed(Span(chunk.bytes), start + std::chrono::milliseconds(chunk.seenEmptyMs),
+                        start + std::chrono::milliseconds(chunk.atMs))) {
         found << FrameBytes(frame);
       }
     }
