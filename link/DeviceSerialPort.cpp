@@ -61,7 +61,9 @@ void DeviceSerialPort::open() {
       throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
     }
     openedPath_ = path;
-    queueReported_ = platform::ReportsQueue(port_.handle());
+    device_ = port_.handle();
+    queueReported_ = platform::ReportsQueue(*device_);
+    queued_ = false;
     return;
   }
   const QSerialPort::SerialPortError error = port_.error();
@@ -91,20 +93,24 @@ void DeviceSerialPort::close() {
   }
   closing_ = true;
   straight_.release(port_.handle());
+  device_.reset();
   port_.close();
   port_.clearError();
   closing_ = false;
 }
 
 void DeviceSerialPort::output(QByteArrayView bytes) {
-  if (!port_.isOpen()) {
+  if (!device_) {
     return;
   }
-  if (port_.bytesToWrite() == 0) {
+  if (queued_ && port_.bytesToWrite() == 0) {
+    queued_ = false;
+  }
+  if (!queued_) {
     // Straight to the system while nothing waits in the port's queue: the
     // bytes leave within the tick, and the event loop is not woken twice
     // to switch a write notifier on and off for nine bytes.
-    const platform::StraightWrite straight = straight_.write(port_.handle(), bytes);
+    const platform::StraightWrite straight = straight_.write(*device_, bytes);
     if (!straight.failure.isEmpty()) {
       reportFailure(straight.failure);
       return;
@@ -116,6 +122,7 @@ void DeviceSerialPort::output(QByteArrayView bytes) {
   }
   // A full line: the rest waits in the port's queue, in order.
   port_.write(bytes.data(), bytes.size());
+  queued_ = true;
 }
 
 qint64 DeviceSerialPort::pendingBytes() const {
@@ -123,14 +130,15 @@ qint64 DeviceSerialPort::pendingBytes() const {
   // a frame still there a tick later means the line is held up. Asked on
   // every tick, so a device that never tells is not asked. A straight write
   // the system has not finished is still there too.
-  return port_.bytesToWrite() + straight_.unfinished() +
-         (queueReported_ && port_.isOpen() ? platform::SystemQueued(port_.handle()) : 0);
+  return (queued_ ? port_.bytesToWrite() : 0) + straight_.unfinished() +
+         (queueReported_ && device_ ? platform::SystemQueued(*device_) : 0);
 }
 
 void DeviceSerialPort::discardPending() {
-  if (port_.isOpen()) {
-    straight_.discard(port_.handle());
+  if (device_) {
+    straight_.discard(*device_);
     port_.clear(QSerialPort::Output);
+    queued_ = false;
   }
 }
 

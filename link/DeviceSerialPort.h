@@ -6,6 +6,8 @@
 
 #include <QSerialPort>
 
+#include <optional>
+
 namespace quintrel {
 
 // The serial port service over the system's serial devices; COMn is entry
@@ -39,7 +41,10 @@ private:
   QString openedPath_;
   bool closing_ = false;
   bool failed_ = false;
-  bool queueReported_ = false;  // the device's driver counts its output queue
+  // Each tick writes through these alone, not asking the serial library.
+  std::optional<platform::DeviceHandle> device_;  // while open
+  bool queueReported_ = false;                    // the device's driver counts its output queue
+  bool queued_ = false;                           // bytes wait in the port's own queue
 };
 
 }  // namespace quintrel
