@@ -9,7 +9,7 @@ namespace quintrel {
 
 ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent)
     : QObject(parent), port_(port), state_(state), view_(view) {
-  connect(Timer1, &TransmitTimer::timeout, this, &ControllerLink::Tick);
+  Timer1->setTickHandler([this] { Tick(); });
   // Queued: the service reports from inside a write or its own notifier,
   // where the port must not be closed.
   connect(&port_, &SerialPort::lineFailed, this, &ControllerLink::OnLineFailed, Qt::QueuedConnection);

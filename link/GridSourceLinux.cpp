@@ -50,7 +50,7 @@ private:
   void readable() {
     std::uint64_t expirations = 0;
     if (::read(fd_, &expirations, sizeof expirations) == sizeof expirations && expirations > 0) {
-      emit passed(expirations);
+      passed(expirations);
     }
   }
 

@@ -42,10 +42,10 @@ private:
       armFor(reached_ + 1);  // woken a little early
       return;
     }
-    const std::uint64_t passed = point - reached_;
+    const std::uint64_t count = point - reached_;
     reached_ = point;
     armFor(point + 1);
-    emit this->passed(passed);
+    passed(count);
   }
 
   QTimer timer_;

@@ -80,7 +80,7 @@ private:
     const std::uint64_t point = pointNow();
     const std::uint64_t passed = point > reached_ ? point - reached_ : 1;
     reached_ = std::max(point, reached_ + 1);
-    emit this->passed(passed);
+    this->passed(passed);
   }
 
   // The stand-in fires off the grid: only a grid point passed counts.
@@ -89,7 +89,7 @@ private:
     if (armed_ && point > reached_) {
       const std::uint64_t passed = point - reached_;
       reached_ = point;
-      emit this->passed(passed);
+      this->passed(passed);
     }
   }
 

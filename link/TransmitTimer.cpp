@@ -8,7 +8,7 @@ TransmitTimer::TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nan
 TransmitTimer::TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing,
                              std::unique_ptr<GridSource> source, QObject* parent)
     : QObject(parent), interval_(interval), minSpacing_(minSpacing), source_(std::move(source)) {
-  connect(source_.get(), &GridSource::passed, this, &TransmitTimer::expired);
+  source_->setReceiver([this](std::uint64_t expirations) { expired(expirations); });
 }
 
 TransmitTimer::~TransmitTimer() = default;
@@ -38,6 +38,9 @@ void TransmitTimer::expired(std::uint64_t expirations) {
     return;
   }
   lastTick_ = {slot_, expirations, now};
+  if (onTick_) {
+    onTick_();
+  }
   emit timeout();
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quintrel {
@@ -24,6 +25,10 @@ public:
   TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing,
                 std::unique_ptr<GridSource> source, QObject* parent = nullptr);
   ~TransmitTimer() override;
+
+  // Runs on every tick, straight from the grid source's notification and
+  // before timeout() is emitted: the transmit cycle's own tick.
+  void setTickHandler(std::function<void()> handler) { onTick_ = std::move(handler); }
 
   // The first tick comes one interval after start().
   void start();
@@ -53,6 +58,7 @@ private:
   const std::chrono::nanoseconds interval_;
   const std::chrono::nanoseconds minSpacing_;
   const std::unique_ptr<GridSource> source_;
+  std::function<void()> onTick_;
   bool active_ = false;
   std::chrono::steady_clock::time_point startedAt_{};
   std::uint64_t slot_ = 0;
