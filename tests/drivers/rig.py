@@ -33,10 +33,12 @@ serial device of this machine: the far ends are the pseudo-terminals QEMU
 names, and the guest's /dev hides this machine's.
 """
 
+import ctypes
 import json
 import os
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -252,7 +254,7 @@ class Guest:
         ]
         self.stderr = open(os.path.join(folder, "qemu.stderr"), "w+")
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.stderr,
-                                        stderr=subprocess.STDOUT)
+                                        stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         self.started = time.monotonic()
         self.far_ends = {}
         self.sockets = sockets
@@ -342,6 +344,12 @@ class Guest:
         for far_end in self.far_ends.values():
             far_end.close()
         os.close(self.held.slave)
+
+
+def die_with_parent():
+    """QEMU ends with the rig, however the rig ends (a test's timeout, ^C)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def shell_quote(word):
