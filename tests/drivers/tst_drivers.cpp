@@ -112,8 +112,7 @@ private slots:
   void discovery() {
     Window w(quintrel::SystemPortTable());
     QVERIFY(w.showAndActivate());
-    // USB adapters first, then the UARTs that have hardware: the kernel lists
-    // ttyS2 and ttyS3 too, but nothing answers there.
+    // USB adapters first, then the UARTs that have hardware.
     const QString devices[] = {"/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyS1"};
     for (int n = 1; n <= 3; ++n) {
       QVERIFY2(w.portItem(n)->isEnabled(), qPrintable(w.portItem(n)->toolTip()));
@@ -123,6 +122,12 @@ private slots:
     QVERIFY2(w.portItem(1)->toolTip().contains("QEMU USB SERIAL"), qPrintable(w.portItem(1)->toolTip()));
     QVERIFY(w.portItem(1)->isChecked());
     QCOMPARE(w.form->serialPort().commPort(), 1);
+    // The kernel has ttyS2 and ttyS3, but nothing answers there: they get no
+    // COM number, and COM4 is left without a device.
+    QVERIFY(QFile::exists("/dev/ttyS2") && QFile::exists("/dev/ttyS3"));
+    for (int n = 1; n <= 4; ++n) {
+      QVERIFY(!w.portItem(n)->toolTip().contains("ttyS2") && !w.portItem(n)->toolTip().contains("ttyS3"));
+    }
     QVERIFY(!w.portItem(4)->isEnabled());
     QVERIFY2(w.portItem(4)->toolTip().contains("No serial device"), qPrintable(w.portItem(4)->toolTip()));
     QVERIFY(w.boxes.seen.isEmpty());
@@ -134,8 +139,10 @@ private slots:
     QTest::addColumn<QString>("farEnd");
     QTest::newRow("ftdi_sio") << 1 << "/dev/ttyUSB0"
                               << "u1";
-    QTest::newRow("8250") << 3 << "/dev/ttyS1"
-                          << "s1";
+    QTest::newRow("8250_ttyS0") << 2 << "/dev/ttyS0"
+                                << "s0";
+    QTest::newRow("8250_ttyS1") << 3 << "/dev/ttyS1"
+                                << "s1";
   }
 
   void connect() {
