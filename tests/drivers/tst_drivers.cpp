@@ -188,21 +188,34 @@ private slots:
     auto w = std::make_unique<Window>(quintrel::SystemPortTable());
     QVERIFY(w->showAndActivate());
     QVERIFY(w->portItem(1)->toolTip().startsWith("/dev/ttyUSB0"));
-    int ticks = 0;
-    QObject::connect(w->timer(), &quintrel::TransmitTimer::timeout, [&ticks] { ++ticks; });
+    // Servo 1 moves a step after every tick, so each frame says which tick
+    // sent it: a frame lost anywhere shows as a hole.
+    std::vector<std::uint8_t> sent;
+    Qt::Key step = Qt::Key_Up;
+    QScrollBar* servo1 = w->slider(0);
+    const auto moveOn = [&] {
+      sent.push_back(w->state().servoPos[0]);
+      const int was = servo1->value();
+      QTest::keyClick(servo1, step);
+      if (servo1->value() == was) {  // at an end: back the other way
+        step = step == Qt::Key_Up ? Qt::Key_Down : Qt::Key_Up;
+        QTest::keyClick(servo1, step);
+      }
+    };
+    const QMetaObject::Connection moving = QObject::connect(w->timer(), &quintrel::TransmitTimer::timeout, moveOn);
     QVERIFY(host_.take("u1").error.isEmpty());
     QVERIFY(Connect(*w));
     QTRY_COMPARE_WITH_TIMEOUT(w->form->windowTitle(), TITLE_CONNECTED, TITLE_TIMEOUT_MS);
     Line before = Gather(host_, "u1", FRAMES_PER_SECOND, 0);
     QVERIFY2(before.error.isEmpty(), qPrintable(before.error));
 
-    // Every frame of the ticks so far has left the panel before the unplug.
-    const int ticksBeforeUnplug = ticks;
+    const qsizetype ticksBeforeUnplug = qsizetype(sent.size());
     const QJsonObject unplugged = host_.ask("unplug ftdi");
     QVERIFY2(!unplugged.contains("error"), qPrintable(unplugged.value("error").toString()));
     QTRY_COMPARE_WITH_TIMEOUT(w->form->windowTitle(), TITLE, TITLE_TIMEOUT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(w->boxes.seen.size(), 1, TITLE_TIMEOUT_MS);
     QVERIFY(!w->timer()->isActive());
+    QObject::disconnect(moving);
     const HostChannel::Received after = host_.take("u1");
     QVERIFY2(after.error.isEmpty(), qPrintable(after.error));
     QCOMPARE(w->boxes.seen.size(), 1);
@@ -212,19 +225,35 @@ private slots:
     QVERIFY2(box.informative.contains("/dev/ttyUSB0"), qPrintable(box.informative));
     QCOMPARE(w->action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
     QVERIFY(!w->form->serialPort().portOpen());
-    before.bytes += after.bytes;
-    // Whole frames up to the unplug, a cut one at most after them.
-    const qsizetype whole = before.bytes.size() / START_FRAME.size() * START_FRAME.size();
-    QVERIFY((Line{before.bytes.left(whole), {}, {}}.wholeFrames(START_FRAME)));
-    QVERIFY2(before.frames() >= ticksBeforeUnplug,
-             qPrintable(QStringLiteral("%1 frames of %2 ticks").arg(before.frames()).arg(ticksBeforeUnplug)));
-    QVERIFY(before.frames() <= ticks);
+
+    // The line carried the frames of the ticks in order, from the first on,
+    // none missing and a cut one at most at the end. The frame the adapter
+    // still held when it went may be lost with it; the warning says so.
+    const QByteArray line = before.bytes + after.bytes;
+    const qsizetype frames = line.size() / START_FRAME.size();
+    QVERIFY2(frames <= qsizetype(sent.size()),
+             qPrintable(QStringLiteral("%1 frames of %2 ticks").arg(frames).arg(sent.size())));
+    for (qsizetype i = 0; i < frames; ++i) {
+      QByteArray expected = START_FRAME;
+      expected[1] = char(sent[std::size_t(i)]);
+      QVERIFY2(line.mid(i * START_FRAME.size(), START_FRAME.size()) == expected,
+               qPrintable(QStringLiteral("frame %1 is %2, the frame of tick %1 was %3")
+                              .arg(i)
+                              .arg(QString::fromLatin1(line.mid(i * START_FRAME.size(), START_FRAME.size()).toHex(' ')))
+                              .arg(QString::fromLatin1(expected.toHex(' ')))));
+    }
+    qInfo("%lld frames arrived of %lld ticks before the unplug, %lld in all", qlonglong(frames),
+          qlonglong(ticksBeforeUnplug), qlonglong(sent.size()));
+    QVERIFY2(frames >= ticksBeforeUnplug - 1,
+             qPrintable(QStringLiteral("%1 frames of %2 ticks before the unplug").arg(frames).arg(ticksBeforeUnplug)));
 
     // Plugged in again, the adapter is COM1 again: in the same window and in
     // a panel started anew.
     const QJsonObject plugged = host_.ask("plug ftdi");
     QVERIFY2(!plugged.contains("error"), qPrintable(plugged.value("error").toString()));
     QVERIFY(QTest::qWaitFor([] { return QFile::exists("/dev/ttyUSB0"); }, DEVICE_TIMEOUT_MS));
+    // Servo 1 back at its centre, for the start-up frame.
+    Click(w->get<QPushButton>("cmdReset"));
     for (int start = 0; start < 2; ++start) {
       if (start == 1) {
         w = std::make_unique<Window>(quintrel::SystemPortTable());
