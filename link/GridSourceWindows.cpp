@@ -1,7 +1,5 @@
 #include "link/GridSource.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <windows.h>
@@ -24,9 +22,10 @@ namespace {
 // counted from the clock.
 //
 // Windows' own modal loops (a window dragged by its title bar, the system
-// menu) wait where no completion routine runs, yet deliver Qt's timers, so
-// a QTimer stands in while one runs.
-class WaitableGridSource final : public GridSource, private QAbstractNativeEventFilter {
+// menu) wait where no completion routine runs, yet deliver Qt's timers: a
+// slow watch sees the expiries stop and lets a QTimer on the interval stand
+// in until they come again.
+class WaitableGridSource final : public GridSource {
 public:
   WaitableGridSource() {
     timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -35,15 +34,10 @@ public:
     }
     standIn_->setTimerType(Qt::PreciseTimer);
     connect(standIn_, &QTimer::timeout, this, &WaitableGridSource::fellDue);
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      app->installNativeEventFilter(this);
-    }
+    connect(watch_, &QTimer::timeout, this, &WaitableGridSource::watch);
   }
 
   ~WaitableGridSource() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      app->removeNativeEventFilter(this);
-    }
     ::CancelWaitableTimer(timer_);
     ::CloseHandle(timer_);
   }
@@ -58,15 +52,16 @@ public:
     armed_ = true;
     ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()), &WaitableGridSource::Expired, this, nullptr, 0);
     standIn_->setInterval(periodMs);
-    if (modalLoops_ > 0) {
-      standIn_->start();
-    }
+    standIn_->stop();
+    lastExpiry_ = start_;
+    watch_->start(WATCH_PERIODS * periodMs);
   }
 
   void stop() override {
     armed_ = false;
     ::CancelWaitableTimer(timer_);
     standIn_->stop();
+    watch_->stop();
   }
 
 private:
@@ -77,6 +72,8 @@ private:
     if (!armed_) {
       return;
     }
+    lastExpiry_ = std::chrono::steady_clock::now();
+    standIn_->stop();  // back in an alertable wait
     const std::uint64_t point = pointNow();
     const std::uint64_t passed = point > reached_ ? point - reached_ : 1;
     reached_ = std::max(point, reached_ + 1);
@@ -95,31 +92,20 @@ private:
 
   std::uint64_t pointNow() const { return std::uint64_t((std::chrono::steady_clock::now() - start_) / interval_); }
 
-  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
-    switch (static_cast<const MSG*>(message)->message) {
-      case WM_ENTERSIZEMOVE:
-      case WM_ENTERMENULOOP:
-        if (++modalLoops_ == 1 && armed_) {
-          standIn_->start();
-        }
-        break;
-      case WM_EXITSIZEMOVE:
-      case WM_EXITMENULOOP:
-        modalLoops_ = std::max(0, modalLoops_ - 1);
-        if (modalLoops_ == 0) {
-          standIn_->stop();
-        }
-        break;
-      default:
-        break;
+  // No expiry for two periods: the thread waits where none is delivered.
+  void watch() {
+    if (armed_ && !standIn_->isActive() && std::chrono::steady_clock::now() - lastExpiry_ > 2 * interval_) {
+      standIn_->start();
     }
-    return false;
   }
+
+  static constexpr int WATCH_PERIODS = 5;
 
   HANDLE timer_ = nullptr;
   QTimer* standIn_ = new QTimer(this);
+  QTimer* watch_ = new QTimer(this);
   bool armed_ = false;
-  int modalLoops_ = 0;
+  std::chrono::steady_clock::time_point lastExpiry_{};
   std::chrono::nanoseconds interval_{};
   std::chrono::steady_clock::time_point start_{};
   std::uint64_t reached_ = 0;

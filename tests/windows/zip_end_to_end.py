@@ -375,6 +375,20 @@ def run_panel(folder, prefix, scratch, seconds, adapter_at_com7=False):
                     dump.write(f"{at:.6f} {len(data)}\n")
         check(48.5 <= figures["frames_per_second"] <= 51.5, f'{figures["frames_per_second"]} frames per second')
 
+        # The system menu runs a modal loop of Windows' own: frames go on.
+        display.keys(window, "alt+space")
+        line.read_for(0.5)  # what went out before the menu was open
+        during = bytearray()
+
+        def frames_during_menu():
+            for _, data in line.read_for(0.1):
+                during.extend(data)
+            return len(during) >= len(FRAME) * 20
+
+        wait_for(frames_during_menu, 30, "frames while the system menu is open")
+        display.xdotool("key", "Escape")
+        wait_for(lambda: display.title_of(window) == CONNECTED, 30, f'the title "{CONNECTED}" after the menu')
+
         line.hang_up()
         boxes = wait_for(lambda: display.windows_named(BOX_TITLE), 30, f'a warning "{BOX_TITLE}"')
         wait_for(lambda: display.title_of(window) == TITLE, 30,
