@@ -230,7 +230,7 @@ class HeldLine:
 
 
 class Guest:
-    def __init__(self, kernel, initramfs, udev, folder, log_path):
+    def __init__(self, kernel, initramfs, udev, keep, folder, log_path):
         self.folder = folder
         self.held = HeldLine()
         sockets = {name: os.path.join(folder, name + ".sock") for name in ["qmp", "ctl", "host"]}
@@ -238,7 +238,7 @@ class Guest:
             QEMU, "-accel", "tcg", "-cpu", "max", "-m", "1024", "-smp", "2",
             "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot", "-S",
             "-kernel", kernel, "-initrd", initramfs,
-            "-append", f"console=hvc0 quiet loglevel=4 panic=-1 rig.udev={udev}",
+            "-append", f"console=hvc0 quiet loglevel=4 panic=-1 rig.udev={udev} rig.keep={','.join(keep)}",
             "-qmp", f"unix:{sockets['qmp']},server=on,wait=off",
             "-device", "virtio-serial-pci,id=virtio-serial",
             "-chardev", f"file,id=console,path={log_path}", "-device", "virtconsole,chardev=console",
@@ -413,7 +413,9 @@ def main():
     guest = None
     failed = False
     try:
-        guest = Guest(kernel, initramfs, udev, folder, log_path)
+        # The programs' folders stay in view under the guest's own /tmp and /run.
+        keep = sorted({os.path.dirname(argv[0]) for _, argv in runs})
+        guest = Guest(kernel, initramfs, udev, keep, folder, log_path)
         guest.boot()
         print(f"guest ready {guest.boot_seconds:.1f} s after it started")
         for who, argv in runs:
