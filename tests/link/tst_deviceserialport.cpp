@@ -367,11 +367,11 @@ private slots:
       if (pending != frame.size() && failed.isEmpty()) {
         continue;
       }
+      QCOMPARE(pending, frame.size());
+      // Once the system has room again the frame may leave at any event.
       QCoreApplication::processEvents();
       QCOMPARE(failed.count(), 0);
       QVERIFY(port.portOpen());
-      QCOMPARE(pending, frame.size());
-      QCOMPARE(port.pendingBytes(), frame.size());
 
       QByteArray received;
       QVERIFY(QTest::qWaitFor([&] {
