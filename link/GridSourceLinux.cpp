@@ -1,7 +1,9 @@
 #include "link/GridSource.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
+#include <functional>
 #include <stdexcept>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -15,6 +17,27 @@ timespec ToTimespec(std::chrono::nanoseconds span) {
   return timespec{time_t(seconds.count()), long((span - seconds).count())};
 }
 
+// Runs its handler straight from the event loop's notification that the
+// descriptor is readable: not through the activated() signals (two of them,
+// with a guard pointer), which would cost more than the rest of a tick.
+class ReadNotifier final : public QSocketNotifier {
+public:
+  ReadNotifier(int fd, std::function<void()> readable, QObject* parent)
+      : QSocketNotifier(fd, QSocketNotifier::Read, parent), readable_(std::move(readable)) {}
+
+protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::SockAct) {
+      readable_();
+      return true;
+    }
+    return QSocketNotifier::event(event);
+  }
+
+private:
+  const std::function<void()> readable_;
+};
+
 // A timerfd on CLOCK_MONOTONIC: the kernel keeps the grid to the nanosecond
 // and counts the expirations nobody read.
 class TimerFdGridSource final : public GridSource {
@@ -24,9 +47,9 @@ public:
     if (fd_ < 0) {
       throw std::runtime_error("timerfd_create failed");
     }
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    notifier_ = new ReadNotifier(
+        fd_, [this] { readable(); }, this);
     notifier_->setEnabled(false);
-    connect(notifier_, &QSocketNotifier::activated, this, &TimerFdGridSource::readable);
   }
 
   ~TimerFdGridSource() override {
