@@ -23,8 +23,9 @@ namespace {
 //
 // Windows' own modal loops (a window dragged by its title bar, the system
 // menu) wait where no completion routine runs, yet deliver Qt's timers: a
-// slow watch sees the expiries stop and lets a QTimer on the interval stand
-// in until they come again.
+// watch that the expiries keep putting off fires once they stop, and lets a
+// QTimer on the interval stand in until they come again. Put off every few
+// expiries, it never wakes the loop of its own while they come.
 class WaitableGridSource final : public GridSource {
 public:
   WaitableGridSource() {
@@ -54,6 +55,7 @@ public:
     standIn_->setInterval(periodMs);
     standIn_->stop();
     lastExpiry_ = start_;
+    expiriesUnwatched_ = 0;
     watch_->start(WATCH_PERIODS * periodMs);
   }
 
@@ -74,6 +76,10 @@ private:
     }
     lastExpiry_ = std::chrono::steady_clock::now();
     standIn_->stop();  // back in an alertable wait
+    if (++expiriesUnwatched_ == PUT_OFF_PERIODS) {
+      expiriesUnwatched_ = 0;
+      watch_->start();
+    }
     const std::uint64_t point = pointNow();
     const std::uint64_t passed = point > reached_ ? point - reached_ : 1;
     reached_ = std::max(point, reached_ + 1);
@@ -99,7 +105,10 @@ private:
     }
   }
 
-  static constexpr int WATCH_PERIODS = 5;
+  // Put off every fifth expiry, the watch fires seven periods after the
+  // last put-off: expiries up to two periods late never wake it.
+  static constexpr int WATCH_PERIODS = 7;
+  static constexpr int PUT_OFF_PERIODS = 5;
 
   HANDLE timer_ = nullptr;
   QTimer* standIn_ = new QTimer(this);
@@ -109,6 +118,7 @@ private:
   std::chrono::nanoseconds interval_{};
   std::chrono::steady_clock::time_point start_{};
   std::uint64_t reached_ = 0;
+  int expiriesUnwatched_ = 0;
 };
 
 }  // namespace
