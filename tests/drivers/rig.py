@@ -109,8 +109,8 @@ class LineChannel:
     def send(self, line):
         self.sock.sendall(line.encode() + b"\n")
 
-    def read_exactly(self, length, deadline):
-        while len(self.buffer) < length:
+    def _fill_until(self, enough, deadline):
+        while not enough():
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 raise Failure("timed out reading from the guest")
@@ -120,20 +120,14 @@ class LineChannel:
                 if not chunk:
                     raise Failure("the guest closed its channel")
                 self.buffer += chunk
+
+    def read_exactly(self, length, deadline):
+        self._fill_until(lambda: len(self.buffer) >= length, deadline)
         data, self.buffer = self.buffer[:length], self.buffer[length:]
         return data
 
     def read_line(self, deadline):
-        while b"\n" not in self.buffer:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise Failure("timed out reading from the guest")
-            ready, _, _ = select.select([self.sock], [], [], remaining)
-            if ready:
-                chunk = self.sock.recv(65536)
-                if not chunk:
-                    raise Failure("the guest closed its channel")
-                self.buffer += chunk
+        self._fill_until(lambda: b"\n" in self.buffer, deadline)
         line, self.buffer = self.buffer.split(b"\n", 1)
         return line.decode(errors="replace")
 

@@ -135,6 +135,17 @@ struct Rig : TestPorts {
 
   bool connected() const { return view.connected; }
 
+  // Ticks by hand, nobody reading, until the line refuses bytes; returns the ticks it took.
+  int tickUntilTheLineFills() {
+    int ticks = 0;
+    while (port.pendingBytes() == 0 && ticks < 100000) {
+      link.Tick();
+      QCoreApplication::processEvents();
+      ++ticks;
+    }
+    return ticks;
+  }
+
   DeviceSerialPort port{table};
   PanelState state;
   FakeLinkView view;
@@ -461,12 +472,7 @@ private slots:
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
     rig.link.transmitTimer()->stop();
-    int ticks = 0;
-    while (rig.port.pendingBytes() == 0 && ticks < 100000) {
-      rig.link.Tick();
-      QCoreApplication::processEvents();
-      ++ticks;
-    }
+    const int ticks = rig.tickUntilTheLineFills();
     QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
     // The kernel goes on moving bytes between its own buffers after it
     // first refuses a write, so what it holds is measured to the end.
@@ -506,12 +512,7 @@ private slots:
     rig.link.ToggleConnection();
     rig.link.transmitTimer()->stop();
     const QByteArray before = FrameBytes(rig.state);
-    int ticks = 0;
-    while (rig.port.pendingBytes() == 0 && ticks < 100000) {
-      rig.link.Tick();
-      QCoreApplication::processEvents();
-      ++ticks;
-    }
+    const int ticks = rig.tickUntilTheLineFills();
     QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
 
     rig.state.ctrlBits = 0x3C;
