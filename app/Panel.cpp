@@ -1,6 +1,7 @@
 #include "app/Panel.h"
 
 #include "app/DisplayCheck.h"
+#include "app/EventDispatcher.h"
 #include "app/LostDisplay.h"
 #include "app/TerminationSignals.h"
 #include "ui/frmMain.h"
@@ -12,6 +13,7 @@ namespace quintrel {
 int RunPanel(int& argc, char* argv[], const std::function<PortTable()>& listPorts) {
   IgnoreBrokenPipe();
   ExitPlainlyWithoutDisplay();
+  UseOwnEventDispatcher();
   QApplication app(argc, argv);
   DisplayOpened();
   // Lets the desktop match the window to its menu entry and icon.
