@@ -1,4 +1,5 @@
 #include "app/EventDispatcher.h"
+#include "link/WaitingLoop.h"
 
 #include <QCoreApplication>
 #include <QtCore/private/qeventdispatcher_win_p.h>
@@ -7,43 +8,92 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace quintrel {
 
 namespace {
 
-// Qt's dispatcher goes once round its whole loop, a message peek and a poll
-// of the queue, after every completion routine that ends its wait. The
-// transmit timer's routine ends it 50 times a second and leaves nothing for
-// the loop to do, so this one waits again straight away while nothing else
-// is due, and hands everything else to Qt's.
-class LeanEventDispatcher final : public QWindowsGuiEventDispatcher {
+// Qt's dispatcher waits on the message queue alone and goes once round its
+// whole loop, a message peek and a poll of the queue, after each wake-up.
+// The transmit timer wakes it 50 times a second with nothing else to do.
+// This one waits on the queue and on the handles it is given, calls back
+// straight from its wait when a handle is signalled or a completion routine
+// has run, and waits again while nothing else is due; the messages and all
+// else it hands to Qt's, which then only looks and does not wait.
+class LeanEventDispatcher final : public QWindowsGuiEventDispatcher, public WaitingLoop {
 public:
   LeanEventDispatcher() { setObjectName(QStringLiteral("LeanEventDispatcher")); }
 
   bool processEvents(QEventLoop::ProcessEventsFlags flags) override {
-    if (flags.testFlag(QEventLoop::WaitForMoreEvents) &&
-        !(flags & (QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers))) {
-      while (nothingDue()) {
-        emit aboutToBlock();
-        const DWORD woken =
-            ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
-        emit awake();
-        if (woken != WAIT_IO_COMPLETION) {
-          break;
-        }
+    if (!flags.testFlag(QEventLoop::WaitForMoreEvents)) {
+      return QWindowsGuiEventDispatcher::processEvents(flags);
+    }
+    const QEventLoop::ProcessEventsFlags withoutWaiting = flags & ~QEventLoop::WaitForMoreEvents;
+    for (;;) {
+      if (!waitWhileNothingDue(flags)) {
+        return QWindowsGuiEventDispatcher::processEvents(flags);  // the wait failed: Qt's own
+      }
+      const bool interrupted = qt().interrupt.loadRelaxed();
+      const bool handled = QWindowsGuiEventDispatcher::processEvents(withoutWaiting);
+      if (handled || interrupted) {
+        return handled;
       }
     }
-    return QWindowsGuiEventDispatcher::processEvents(flags);
+  }
+
+  void waitOn(Handle handle, std::function<void()> signalled) override {
+    stopWaitingOn(handle);
+    handles_.push_back(handle);
+    calls_.push_back(std::move(signalled));
+  }
+
+  void stopWaitingOn(Handle handle) override {
+    const auto at = std::find(handles_.begin(), handles_.end(), handle);
+    if (at != handles_.end()) {
+      calls_.erase(calls_.begin() + (at - handles_.begin()));
+      handles_.erase(at);
+    }
   }
 
 private:
+  QEventDispatcherWin32Private& qt() const { return *static_cast<QEventDispatcherWin32Private*>(d_ptr.data()); }
+
   // What Qt's own loop checks before it waits: no exit asked for, no input
-  // held back by an earlier pass, no posted event undelivered.
-  bool nothingDue() {
-    const auto* d = static_cast<QEventDispatcherWin32Private*>(d_ptr.data());
-    return !d->interrupt.loadRelaxed() && d->queuedUserInputEvents.isEmpty() && d->queuedSocketEvents.isEmpty() &&
-           d->threadData.loadRelaxed()->canWaitLocked();
+  // held back by an earlier pass that may now be delivered, no posted event
+  // undelivered.
+  bool nothingDue(QEventLoop::ProcessEventsFlags flags) const {
+    const QEventDispatcherWin32Private& d = qt();
+    return !d.interrupt.loadRelaxed() &&
+           (flags.testFlag(QEventLoop::ExcludeUserInputEvents) || d.queuedUserInputEvents.isEmpty()) &&
+           (flags.testFlag(QEventLoop::ExcludeSocketNotifiers) || d.queuedSocketEvents.isEmpty()) &&
+           d.threadData.loadRelaxed()->canWaitLocked();
   }
+
+  // Returns once a message may be waiting or something else is due; false
+  // if the wait itself failed.
+  bool waitWhileNothingDue(QEventLoop::ProcessEventsFlags flags) {
+    while (nothingDue(flags)) {
+      emit aboutToBlock();
+      const DWORD count = DWORD(handles_.size());
+      const DWORD woken = ::MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
+                                                        MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
+      emit awake();
+      if (woken < WAIT_OBJECT_0 + count) {
+        const std::function<void()> call = calls_[woken - WAIT_OBJECT_0];  // it may stop waiting on its handle
+        call();
+      } else if (woken == WAIT_FAILED) {
+        return false;
+      } else if (woken != WAIT_IO_COMPLETION) {
+        return true;
+      }
+    }
+    return true;
+  }
+
+  std::vector<HANDLE> handles_;
+  std::vector<std::function<void()>> calls_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "link/GridSource.h"
+#include "link/WaitingLoop.h"
 
 #include <QTimer>
 
@@ -16,10 +17,11 @@ namespace {
 
 // A periodic waitable timer, high-resolution where Windows offers it (10,
 // version 1803 on), so waits are not rounded to the system's timer tick.
-// Each expiry runs a completion routine on this thread inside the event
-// loop's alertable wait: no thread pool waits for the timer and no event
-// is posted to wake the loop. It does not count missed periods, so they are
-// counted from the clock.
+// The program's own event loop waits on the timer itself; under any other,
+// each expiry runs a completion routine on this thread inside the loop's
+// alertable wait. Either way no thread pool waits for the timer and no event
+// is posted to wake the loop. The timer does not count missed periods, so
+// they are counted from the clock.
 //
 // Windows' own modal loops (a window dragged by its title bar, the system
 // menu) wait where no completion routine runs, yet deliver Qt's timers: a
@@ -39,7 +41,7 @@ public:
   }
 
   ~WaitableGridSource() override {
-    ::CancelWaitableTimer(timer_);
+    stop();
     ::CloseHandle(timer_);
   }
 
@@ -51,7 +53,12 @@ public:
     due.QuadPart = -LONGLONG(interval.count() / 100);  // relative, in 100 ns units
     const auto periodMs = std::chrono::duration_cast<std::chrono::milliseconds>(interval);
     armed_ = true;
-    ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()), &WaitableGridSource::Expired, this, nullptr, 0);
+    loop_ = WaitingLoop::installed();
+    if (loop_ != nullptr) {
+      loop_->waitOn(timer_, [this] { expired(); });
+    }
+    ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()), loop_ != nullptr ? nullptr : &WaitableGridSource::Expired,
+                         this, nullptr, 0);
     standIn_->setInterval(periodMs);
     standIn_->stop();
     lastExpiry_ = start_;
@@ -62,6 +69,10 @@ public:
   void stop() override {
     armed_ = false;
     ::CancelWaitableTimer(timer_);
+    if (loop_ != nullptr) {
+      loop_->stopWaitingOn(timer_);
+      loop_ = nullptr;
+    }
     standIn_->stop();
     watch_->stop();
   }
@@ -75,7 +86,7 @@ private:
       return;
     }
     lastExpiry_ = std::chrono::steady_clock::now();
-    standIn_->stop();  // back in an alertable wait
+    standIn_->stop();  // the loop waits for the timer again
     if (++expiriesUnwatched_ == PUT_OFF_PERIODS) {
       expiriesUnwatched_ = 0;
       watch_->start();
@@ -111,6 +122,7 @@ private:
   static constexpr int PUT_OFF_PERIODS = 5;
 
   HANDLE timer_ = nullptr;
+  WaitingLoop* loop_ = nullptr;  // the loop that waits on the timer, if it does
   QTimer* standIn_ = new QTimer(this);
   QTimer* watch_ = new QTimer(this);
   bool armed_ = false;

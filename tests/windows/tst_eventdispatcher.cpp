@@ -1,13 +1,18 @@
-// The program's own event loop on Windows under the transmit timer's
-// completion routines: what Qt's loop delivers still arrives, and the loop
-// never goes to sleep while an event of its own waits to be delivered.
+// The program's own event loop on Windows, which waits on the transmit
+// timer itself: what Qt's loop delivers still arrives, the loop never goes
+// to sleep while an event waits to be delivered, and it never sleeps where
+// it would not see its handles.
 
 #include "app/EventDispatcher.h"
 #include "link/GridSource.h"
+#include "link/WaitingLoop.h"
 
 #include <QtTest>
 
+#include <windows.h>
+
 #include <chrono>
+#include <thread>
 
 using namespace quintrel;
 using namespace std::chrono_literals;
@@ -85,6 +90,49 @@ private slots:
     grid->stop();
 
     QCOMPARE(blockedWithEventsDue, 0);
+  }
+
+  // A message another thread sends is handled inside Qt's look at the
+  // queue, which then finds nothing to dispatch. The loop must wait again
+  // where it sees its handles, not where only a message would wake it.
+  void waitsOnItsHandlesAfterASentMessage() {
+    const HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    QVERIFY(window != nullptr && event != nullptr);
+
+    QEventLoop loop;
+    bool fallbackFired = false;
+    bool signalled = false;
+    QTimer fallback;  // only a message wakes a loop that does not wait on the handle
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, &loop, [&] {
+      fallbackFired = true;
+      loop.quit();
+    });
+    WaitingLoop::installed()->waitOn(event, [&] {
+      signalled = true;
+      loop.quit();
+    });
+    std::thread sender;
+    const auto connection =
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [&] {
+          if (!sender.joinable()) {
+            sender = std::thread([window, event] {
+              ::SendMessageW(window, WM_NULL, 0, 0);
+              ::SetEvent(event);
+            });
+          }
+        });
+    fallback.start(30s);
+    loop.exec();
+    disconnect(connection);
+    sender.join();
+    WaitingLoop::installed()->stopWaitingOn(event);
+    ::CloseHandle(event);
+    ::DestroyWindow(window);
+
+    QVERIFY(signalled);
+    QVERIFY2(!fallbackFired, "the handle was seen only once a timer's message came");
   }
 };
 
