@@ -66,7 +66,14 @@ status=0
 "$here/private-dev.sh" "${private_dev[@]}" -- bash -c '
   wine=$1 program=$2 log=$3 setup_log=$4 count=$5
   shift 5
-  "$wine" wineboot --init >>"$setup_log" 2>&1 || { echo "wineboot failed: $?"; exit 1; }
+  # Once in a while a fresh prefix fails to boot on a loaded machine (Wine
+  # then cannot load kernel32.dll); it is made once more from nothing.
+  if ! "$wine" wineboot --init >>"$setup_log" 2>&1; then
+    echo "wineboot failed; once more in a fresh prefix" >>"$setup_log"
+    /usr/lib/wine/wineserver -k >>"$setup_log" 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot --init >>"$setup_log" 2>&1 || { echo "wineboot failed: $?"; exit 1; }
+  fi
   # reg.exe by its path: a bare name goes through start.exe, whose
   # ShellExecuteEx now and then fails on a busy machine.
   for setting in "${@:1:count}"; do
