@@ -5,6 +5,7 @@
 
 #include "pty/PseudoTerminal.h"
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sched.h>
@@ -129,6 +130,19 @@ SideBySideRun RunSideBySide(const std::vector<SenderCommand>& commands, std::chr
   }
   run.busyCores = load.busyCores();
   return run;
+}
+
+double MedianCpuPerFrameRatio(const std::vector<SideBySideRun>& runs, std::size_t sender, std::size_t yardstick) {
+  std::vector<double> ratios;
+  for (const SideBySideRun& run : runs) {
+    ratios.push_back(Compare(run.senders.at(sender), run.senders.at(yardstick)).cpuPerFrameRatio);
+  }
+  if (ratios.empty()) {
+    return 0;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  return ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 std::vector<int> ParseCpuList(const std::string& list) {

@@ -46,6 +46,11 @@ namespace {
 constexpr int STARTUP_RUNS = 5;
 constexpr auto STALL = 5s;
 constexpr int LATENCY_CHANGES_PER_30S = 500;
+// Each start gives the senders' timers new phases against one another. On
+// shared cores one phase can favour one sender by a fifth or more for a
+// whole run, so the CPU ratios are also taken as a median over starts.
+constexpr int STARTS = 5;
+constexpr auto LATER_START_SPAN = 5s;
 
 PortTable BenchTable(const PseudoTerminal& pty) {
   return PortTable{PortEntry{pty.slavePath(), QStringLiteral("bench")}, {}, {}, {}};
@@ -327,6 +332,11 @@ double MeasureStartupMs(const char* self) {
   return Percentile(runs, 0.5);
 }
 
+QJsonObject WithMedian(QJsonObject against, double medianOfStarts) {
+  against.insert(QStringLiteral("cpu_per_frame_ratio_median"), medianOfStarts);
+  return against;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -337,6 +347,7 @@ int main(int argc, char* argv[]) {
     return PanelChild(argv);
   }
   int seconds = 30;
+  int starts = STARTS;
   QString jsonPath;
   std::string cpuList;
   std::vector<int> cpus;
@@ -344,6 +355,8 @@ int main(int argc, char* argv[]) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--starts" && i + 1 < argc) {
+      starts = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--json" && i + 1 < argc) {
       jsonPath = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--cpus" && i + 1 < argc) {
@@ -354,7 +367,7 @@ int main(int argc, char* argv[]) {
         return 2;
       }
     } else {
-      std::cerr << "usage: quintrel-bench [--seconds N] [--json FILE] [--cpus LIST]\n";
+      std::cerr << "usage: quintrel-bench [--seconds N] [--starts N] [--json FILE] [--cpus LIST]\n";
       return 2;
     }
   }
@@ -367,16 +380,23 @@ int main(int argc, char* argv[]) {
 
   // The three senders side by side, each in a process of its own.
   const std::string programs = QCoreApplication::applicationDirPath().toStdString() + "/";
-  SideBySideRun side;
+  const std::vector<SenderCommand> senders{{programs + "quintrel-bench", {"--panel-child"}},
+                                           {programs + "quintrel-bench-floor", {}},
+                                           {programs + "quintrel-bench-qtloop", {}}};
+  std::vector<SideBySideRun> runs;
   try {
-    side = RunSideBySide({{programs + "quintrel-bench", {"--panel-child"}},
-                          {programs + "quintrel-bench-floor", {}},
-                          {programs + "quintrel-bench-qtloop", {}}},
-                         std::chrono::seconds(seconds), cpus);
+    runs.push_back(RunSideBySide(senders, std::chrono::seconds(seconds), cpus));
+    const auto laterSpan = std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds));
+    while (int(runs.size()) < starts) {
+      runs.push_back(RunSideBySide(senders, laterSpan, cpus));
+    }
   } catch (const std::exception& error) {
     std::cerr << "quintrel-bench: " << error.what() << '\n';
     return 1;
   }
+  const SideBySideRun& side = runs.front();
+  const double medianAgainstFloor = MedianCpuPerFrameRatio(runs, 0, 1);
+  const double medianAgainstQtLoop = MedianCpuPerFrameRatio(runs, 0, 2);
   const SenderFigures& panel = side.senders[0];
   const SenderFigures& floor = side.senders[1];
   const SenderFigures& qtLoop = side.senders[2];
@@ -397,12 +417,17 @@ int main(int argc, char* argv[]) {
       "side by side: the panel, the floor and the empty Qt loop, each a process of its own on its own\n"
       "pseudo-terminal, one reader for all, on %s\n",
       cpus.empty() ? "the cores the scheduler chose" : ("cores " + cpuList).c_str());
-  std::printf("machine load during the side-by-side run %6.2f busy cores of %ld\n\n", side.busyCores, cores);
+  std::printf("machine load during the side-by-side run %6.2f busy cores of %ld\n", side.busyCores, cores);
+  std::printf("then started %d times more for %lld s each: the medians are of all %d starts\n\n", starts - 1,
+              static_cast<long long>(std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds)).count()),
+              starts);
   PrintSender("cadence, idle window (the panel)", panel);
   PrintSender("floor, a bare timerfd sender", floor);
   PrintSender("empty Qt loop, a Qt GUI event loop writing from a timerfd", qtLoop);
   PrintAgainst("panel against the floor", panel, floor);
+  std::printf("  CPU per frame, %d starts     %10.2fx  (median)\n", starts, medianAgainstFloor);
   PrintAgainst("panel against the empty Qt loop", panel, qtLoop);
+  std::printf("  CPU per frame, %d starts     %10.2fx  (median)\n", starts, medianAgainstQtLoop);
   std::printf("window thread CPU while connected %6.3f %% of one core\n\n", panel.mainThreadCpuPercent());
   std::printf("the panel in this process, COM1 on %s\n", qPrintable(rig.pty.slavePath()));
   std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n", latency.changes,
@@ -428,8 +453,9 @@ int main(int argc, char* argv[]) {
         {"panel", ToJson(panel)},
         {"floor", ToJson(floor)},
         {"qt_loop", ToJson(qtLoop)},
-        {"against_floor", ToJson(Compare(panel, floor))},
-        {"against_qt_loop", ToJson(Compare(panel, qtLoop))},
+        {"starts", starts},
+        {"against_floor", WithMedian(ToJson(Compare(panel, floor)), medianAgainstFloor)},
+        {"against_qt_loop", WithMedian(ToJson(Compare(panel, qtLoop)), medianAgainstQtLoop)},
         {"latency", QJsonObject{{"changes", latency.changes},
                                 {"missed", latency.missed},
                                 {"p50_ms", latency.p50Ms},

@@ -14,7 +14,7 @@ private slots:
     const QString json = dir.filePath(QStringLiteral("figures.json"));
     QProcess bench;
     bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bench.start(QStringLiteral(QUINTREL_BENCH), {"--seconds", "1", "--json", json});
+    bench.start(QStringLiteral(QUINTREL_BENCH), {"--seconds", "1", "--starts", "2", "--json", json});
     QVERIFY(bench.waitForFinished(120000));
     QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
     QCOMPARE(bench.exitCode(), 0);
@@ -59,7 +59,9 @@ private slots:
         QVERIFY2(number(against[key]), qPrintable(QStringLiteral("%1.%2").arg(yardstick, key)));
       }
       QVERIFY2(against["cpu_per_frame_ratio"].toDouble() > 0, yardstick);
+      QVERIFY2(against["cpu_per_frame_ratio_median"].toDouble() > 0, yardstick);
     }
+    QCOMPARE(figures["starts"].toInt(), 2);
     QVERIFY(number(figures["machine_busy_cores"]));
     QVERIFY(figures["cores"].toInt() > 0);
     QVERIFY(figures["cpus"].isString());
