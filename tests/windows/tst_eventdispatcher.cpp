@@ -61,12 +61,13 @@ private slots:
     Receiver receiver;
     int blockedWithEventsDue = 0;
     int blocks = 0;
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [&] {
-      ++blocks;
-      if (receiver.delivered != receiver.posted) {
-        ++blockedWithEventsDue;
-      }
-    });
+    const auto connection =
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [&] {
+          ++blocks;
+          if (receiver.delivered != receiver.posted) {
+            ++blockedWithEventsDue;
+          }
+        });
 
     QEventLoop loop;
     int ticks = 0;
@@ -88,6 +89,7 @@ private slots:
     grid->start(20ms);
     loop.exec();
     grid->stop();
+    disconnect(connection);  // it counts into this function's variables
 
     QCOMPARE(blockedWithEventsDue, 0);
   }
