@@ -5,7 +5,6 @@
 
 #include "pty/PseudoTerminal.h"
 
-#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sched.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -137,12 +137,7 @@ double MedianCpuPerFrameRatio(const std::vector<SideBySideRun>& runs, std::size_
   for (const SideBySideRun& run : runs) {
     ratios.push_back(Compare(run.senders.at(sender), run.senders.at(yardstick)).cpuPerFrameRatio);
   }
-  if (ratios.empty()) {
-    return 0;
-  }
-  std::sort(ratios.begin(), ratios.end());
-  const std::size_t middle = ratios.size() / 2;
-  return ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+  return Percentile(std::move(ratios), 0.5);
 }
 
 std::vector<int> ParseCpuList(const std::string& list) {

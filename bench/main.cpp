@@ -383,10 +383,10 @@ int main(int argc, char* argv[]) {
   const std::vector<SenderCommand> senders{{programs + "quintrel-bench", {"--panel-child"}},
                                            {programs + "quintrel-bench-floor", {}},
                                            {programs + "quintrel-bench-qtloop", {}}};
+  const auto laterSpan = std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds));
   std::vector<SideBySideRun> runs;
   try {
     runs.push_back(RunSideBySide(senders, std::chrono::seconds(seconds), cpus));
-    const auto laterSpan = std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds));
     while (int(runs.size()) < starts) {
       runs.push_back(RunSideBySide(senders, laterSpan, cpus));
     }
@@ -419,8 +419,7 @@ int main(int argc, char* argv[]) {
       cpus.empty() ? "the cores the scheduler chose" : ("cores " + cpuList).c_str());
   std::printf("machine load during the side-by-side run %6.2f busy cores of %ld\n", side.busyCores, cores);
   std::printf("then started %d times more for %lld s each: the medians are of all %d starts\n\n", starts - 1,
-              static_cast<long long>(std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds)).count()),
-              starts);
+              static_cast<long long>(laterSpan.count()), starts);
   PrintSender("cadence, idle window (the panel)", panel);
   PrintSender("floor, a bare timerfd sender", floor);
   PrintSender("empty Qt loop, a Qt GUI event loop writing from a timerfd", qtLoop);
