@@ -101,6 +101,13 @@ private slots:
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("DISPLAY", display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // A session bus of the test's own that nobody serves: without one libdbus
+    // would try to start a bus through X11 where dbus-launch is installed, and
+    // reach the desktop's where it runs.
+    const QTemporaryDir busFolder;
+    QVERIFY(busFolder.isValid());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + busFolder.filePath("no-bus"));
+    environment.remove("AT_SPI_BUS_ADDRESS");
     // The toolkit talks on standard error all through start-up.
     environment.insert("QT_LOGGING_RULES", "*.debug=true");
     run.panel.setProcessEnvironment(environment);
