@@ -18,9 +18,10 @@ for wanted in "$@"; do
     # does; the validators for the desktop entry, the metainfo and the
     # package; the accessibility bus on a virtual display for the
     # screen-reader checks, with the Orca screen reader, a window manager and
-    # a key presser.
+    # a key presser; a Wayland compositor without a screen and Qt's Wayland
+    # platform for the display-loss checks.
     tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
-                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool) ;;
+                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland) ;;
     # wixl builds the installer.
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
     wine-tests) packages+=(wine64 fonts-wine xvfb xauth xdotool python3 util-linux mount) ;;
