@@ -2,28 +2,65 @@
 
 #include "ui/frmMain.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace quintrel {
 
 namespace {
 
 frmMain* windowAtExit = nullptr;
+QtMessageHandler previousHandler = nullptr;
 
-void ReleasePortAtExit() {
+// Far longer than the main thread needs to notice, short enough that a
+// stuck one still lets the program end.
+constexpr std::chrono::seconds mainThreadGrace{10};
+
+void ReleasePort() {
   if (windowAtExit != nullptr) {
     windowAtExit->releasePort();
   }
 }
 
+// Qt's Wayland client warns so, and then calls _exit(1).
+bool WaylandConnectionLost(QtMsgType type, const QString& message) {
+  return type == QtWarningMsg && message.startsWith(QLatin1StringView("The Wayland connection "));
+}
+
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!WaylandConnectionLost(type, message)) {
+    previousHandler(type, context, message);
+    return;
+  }
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    ReleasePort();
+    previousHandler(type, context, message);
+    return;
+  }
+  // Qt's thread for frame callbacks often finds the loss first. The port is
+  // the main thread's alone, and the main thread finds the same loss a
+  // moment later and comes here too; until then this thread holds off the
+  // toolkit's _exit.
+  previousHandler(type, context, message);
+  std::this_thread::sleep_for(mainThreadGrace);
+}
+
 }  // namespace
 
 LostDisplay::LostDisplay(frmMain& window) {
-  static const bool registered = std::atexit(ReleasePortAtExit) == 0;
+  static const bool registered = std::atexit(ReleasePort) == 0;
   (void)registered;
   windowAtExit = &window;
+  previousHandler = qInstallMessageHandler(OnMessage);
 }
 
-LostDisplay::~LostDisplay() { windowAtExit = nullptr; }
+LostDisplay::~LostDisplay() {
+  qInstallMessageHandler(previousHandler);
+  windowAtExit = nullptr;
+}
 
 }  // namespace quintrel

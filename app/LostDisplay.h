@@ -4,11 +4,13 @@ namespace quintrel {
 
 class frmMain;
 
-// Losing the display (X server gone, xkill, logout) ends the program from
-// inside the toolkit with exit(), and the window is never closed. While a
-// LostDisplay lives, that exit first closes the window's port, so its lock
-// file goes and the line gets its settings back, as on the window's own way
-// out.
+// Losing the display ends the program from inside the toolkit, and the
+// window is never closed: on X11 (server gone, xkill, logout) with exit(),
+// on Wayland (compositor gone, a broken connection) with _exit(), which runs
+// no exit handler, right after its warning that the connection broke. While
+// a LostDisplay lives, either way out first closes the window's port, so
+// its lock file goes and the line gets its settings back, as on the
+// window's own way out.
 class LostDisplay {
 public:
   explicit LostDisplay(frmMain& window);
