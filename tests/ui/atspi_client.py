@@ -1,5 +1,6 @@
 """A screen reader's view of the panel, through the real accessibility bus:
-finds "Servo 1" and reads its value, then presses "Output 1"."""
+finds "Servo 1" and reads its value, sets "Servo 2" to a width between
+two positions, then presses "Output 1"."""
 import sys
 import time
 
@@ -39,6 +40,15 @@ if slider is None:
     print("no slider named Servo 1 on the bus")
     sys.exit(1)
 print("slider Servo 1 value %d" % round(slider.queryValue().currentValue), flush=True)
+
+# A width between two positions, as a screen reader's user types it in.
+servo2 = find(app, "slider", "Servo 2")
+if servo2 is None:
+    print("no slider named Servo 2 on the bus")
+    sys.exit(1)
+value = servo2.queryValue()
+value.currentValue = 1500
+print("slider Servo 2 set to 1500 reads %d" % round(value.currentValue), flush=True)
 
 output = None
 for role in ("toggle button", "check box", "push button"):

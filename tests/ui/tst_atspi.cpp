@@ -13,7 +13,7 @@ class TestAtSpi : public QObject {
   Q_OBJECT
 
 private slots:
-  void aClientReadsMicrosecondsPressesAnOutputAndHearsConnect() {
+  void aClientReadsAndSetsMicrosecondsPressesAnOutputAndHearsConnect() {
     const QString client = qEnvironmentVariable("QUINTREL_ATSPI_CLIENT");
     if (client.isEmpty()) {
       QSKIP("run through run-atspi.sh, which provides the accessibility bus");
@@ -22,6 +22,9 @@ private slots:
     frmMain window(OnlyCom1(pty.slavePath()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Servo 2 stands at the top, away from where the reader sets it.
+    auto* servo2 = window.findChild<QScrollBar*>(QStringLiteral("fScrServo(1)"));
+    servo2->setValue(205);
 
     QProcess reader;
     reader.setProcessChannelMode(QProcess::MergedChannels);
@@ -46,6 +49,10 @@ private slots:
     said += QString::fromLocal8Bit(reader.readAll());
     QVERIFY2(reader.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("slider Servo 1 value 1504"), qPrintable(said));
+    // 1500 us is position 153.6: the nearest one, 154, not 153 (1494 us).
+    QVERIFY2(said.contains("slider Servo 2 set to 1500 reads 1504"), qPrintable(said));
+    QCOMPARE(servo2->value(), 154);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblPos(1)"))->text(), QStringLiteral(" 1504"));
     QVERIFY2(said.contains("heard object:property-change:accessible-name Quintrel [Connected]"), qPrintable(said));
     auto* output = window.findChild<QPushButton*>(QStringLiteral("chkCtrlBit(0)"));
     QTRY_VERIFY(output->isChecked());

@@ -39,6 +39,37 @@ private slots:
     QVERIFY(slider->relations(QAccessible::Label).isEmpty());
   }
 
+  // A width a screen reader asks for lands on the nearest position the
+  // slider can take, not the one below it, and never beyond the range.
+  // One position is 9.765625 us: 1500 us is position 153.6, 1499 us 153.49.
+  void aWidthSetByAScreenReaderLandsOnTheNearestPosition_data() {
+    QTest::addColumn<double>("micros");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("1500 us: rounded up") << 1500.0 << 154 << " 1504";
+    QTest::newRow("1499 us: rounded down") << 1499.0 << 153 << " 1494";
+    QTest::newRow("990 us: below the range") << 990.0 << 102 << " 996";
+  }
+
+  void aWidthSetByAScreenReaderLandsOnTheNearestPosition() {
+    QFETCH(double, micros);
+    QFETCH(int, position);
+    QFETCH(QString, readout);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(6);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_End);  // away from every row's position
+    QCOMPARE(bar->value(), 205);
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+    QVERIFY(value != nullptr);
+    value->setCurrentValue(micros);
+    QCOMPARE(bar->value(), position);
+    QCOMPARE(w.state().servoPos[6], position);
+    QCOMPARE(w.readout(6)->text(), readout);
+    QCOMPARE(value->currentValue().toInt(), readout.trimmed().toInt());
+  }
+
   // What a screen reader reads out as the value: the width with its unit,
   // as the readout shows it, not the slider's position.
   void valueTextIsTheWidthWithItsUnit() {
