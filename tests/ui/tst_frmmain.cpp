@@ -156,6 +156,53 @@ private slots:
     QCOMPARE(changes.count(), 1);
   }
 
+  // A press on a servo number centres the servo only when the button comes
+  // up over the number again, as with a push button: the press and the
+  // release go to the window, which hands the release to the number.
+  void servoNumberCentresOnlyWhenReleasedOverIt_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("value");
+    QTest::newRow("released over it") << "over it" << SERVO_CENTER;
+    QTest::newRow("released just past its right edge") << "right of it" << 205;
+    QTest::newRow("released over its slider") << "on the slider" << 205;
+    QTest::newRow("dragged off and back, released over it") << "off and back" << SERVO_CENTER;
+  }
+
+  void servoNumberCentresOnlyWhenReleasedOverIt() {
+    QFETCH(QString, path);
+    QFETCH(int, value);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QScrollBar* bar = w.slider(3);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(bar->value(), 205);
+    QLabel* number = w.servoNumber(3);
+    QWindow* window = w.form->windowHandle();
+    const auto inWindow = [&](const QWidget* widget, QPoint at) { return widget->mapTo(w.form.get(), at); };
+    const QPoint centre = inWindow(number, number->rect().center());
+    const QPoint right = inWindow(number, QPoint(number->width(), number->height() / 2));
+    const QPoint slider = inWindow(bar, bar->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    QPoint release = centre;
+    if (path == "right of it") {
+      release = right;
+    } else if (path == "on the slider") {
+      release = slider;
+    } else if (path == "off and back") {
+      QTest::mouseMove(window, slider);
+      QTest::mouseMove(window, centre);
+    }
+    if (release != centre) {
+      QTest::mouseMove(window, release);
+    }
+    QCOMPARE(bar->value(), 205);  // nothing happens on the press
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, release);
+    QCOMPARE(bar->value(), value);
+    QCOMPARE(w.state().servoPos[3], value);
+    QCOMPARE(w.readout(3)->text(), value == SERVO_CENTER ? QStringLiteral(" 1504") : QStringLiteral(" 2002"));
+  }
+
   void storeResetRecallByMouse() {
     Window w;
     QVERIFY(w.showAndActivate());
