@@ -150,6 +150,84 @@ private slots:
     bar->setStyle(nullptr);
   }
 
+  // The arrow under the mouse is the one drawn lit or pressed, though the
+  // bar underneath is upside down; the other arrow stays as it was, pixel
+  // for pixel. The Windows style lights nothing on hover.
+  void theArrowUnderTheMouseIsLit_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<bool>("press");
+    QTest::addColumn<bool>("top");
+    for (const char* styleName : {"Fusion", "Windows"}) {
+      for (const bool press : {false, true}) {
+        if (!press && QLatin1String(styleName) == QLatin1String("Windows")) {
+          continue;
+        }
+        for (const bool top : {true, false}) {
+          QTest::addRow("%s, %s the %s arrow", styleName, press ? "pressing" : "hovering", top ? "top" : "bottom")
+              << styleName << press << top;
+        }
+      }
+    }
+  }
+
+  void theArrowUnderTheMouseIsLit() {
+    QFETCH(QString, styleName);
+    QFETCH(bool, press);
+    QFETCH(bool, top);
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QVERIFY(style != nullptr);
+    // The pointer stands off the window as it opens, and goes back there
+    // before it closes: the offscreen screen hands a window that opens under
+    // the pointer an enter late, and the widget there stays hovered.
+    const QPoint away = QGuiApplication::primaryScreen()->availableGeometry().bottomRight();
+    QCursor::setPos(away);
+    QCoreApplication::processEvents();
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QVERIFY(!w.form->frameGeometry().contains(away));
+    const auto goAway = qScopeGuard([&] {
+      QCursor::setPos(away);
+      QCoreApplication::processEvents();
+    });
+    QScrollBar* bar = w.slider(2);
+    bar->setStyle(style.get());
+    QRect upper = Part(bar, QStyle::SC_ScrollBarSubLine);
+    QRect lower = Part(bar, QStyle::SC_ScrollBarAddLine);
+    if (upper.y() > lower.y()) {
+      std::swap(upper, lower);
+    }
+    const QRect arrow = top ? upper : lower;
+    const QRect other = top ? lower : upper;
+    // Focused already, as a press leaves it, so that its ring is in both
+    // pictures.
+    bar->setFocus();
+    const QImage rest = bar->grab().toImage();
+    QTest::mouseMove(bar, arrow.center());
+    if (press) {
+      QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, arrow.center());
+    }
+    const QImage lit = bar->grab().toImage();
+    if (press) {
+      QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, arrow.center());
+    }
+    const qreal ratio = lit.devicePixelRatio();
+    const auto changed = [&](const QRect& part) {
+      const QRect pixels(part.topLeft() * ratio, part.size() * ratio);
+      int count = 0;
+      for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+          count += lit.pixel(x, y) != rest.pixel(x, y) ? 1 : 0;
+        }
+      }
+      return count;
+    };
+    // At least a line's worth across the arrow, not a stray pixel or two.
+    const int across = qRound(arrow.width() * ratio);
+    QVERIFY2(changed(arrow) >= across, qPrintable(QStringLiteral("%1 pixels changed").arg(changed(arrow))));
+    QCOMPARE(changed(other), 0);
+    bar->setStyle(nullptr);
+  }
+
   // Centring one servo without a mouse: the C key on a focused slider.
   void cKeyCentres() {
     Window w;
