@@ -237,6 +237,50 @@ private slots:
     QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
   }
 
+  // The focus ring is 3 pixels thick at 96 DPI and grows with the DPI: 6
+  // device pixels at 192 DPI, on every side of a slider, an output and a
+  // push button.
+  void focusRingGrowsWithTheDpi_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("slider") << "fScrServo(2)";
+    QTest::newRow("toggle") << "chkCtrlBit(2)";
+    QTest::newRow("push button") << "cmdStore";
+  }
+
+  void focusRingGrowsWithTheDpi() {
+    QFETCH(QString, control);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen->logicalDotsPerInch() * screen->devicePixelRatio();
+    const QMap<qreal, int> ringAt{{96, 3}, {192, 6}};
+    if (!ringAt.contains(dpi)) {
+      QSKIP(qPrintable(QStringLiteral("a screen of %1 DPI").arg(dpi)));
+    }
+    Looks looks(QStringLiteral("Fusion"), Desktop::Light);
+    QVERIFY(looks.ok());
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* widget = w.get<QWidget>(control);
+    const QImage unfocused = Picture(widget);
+    QVERIFY(TabTo(widget));
+    const QImage focused = Picture(widget);
+    QCOMPARE(focused.size(), unfocused.size());
+    // From each edge's middle inwards: the run of the ring's colour.
+    const QPoint middle(focused.width() / 2, focused.height() / 2);
+    const QList<std::pair<QPoint, QPoint>> edges{{QPoint(0, middle.y()), QPoint(1, 0)},
+                                                 {QPoint(focused.width() - 1, middle.y()), QPoint(-1, 0)},
+                                                 {QPoint(middle.x(), 0), QPoint(0, 1)},
+                                                 {QPoint(middle.x(), focused.height() - 1), QPoint(0, -1)}};
+    for (const auto& [edge, inwards] : edges) {
+      const QRgb ring = focused.pixel(edge);
+      QVERIFY2(ring != unfocused.pixel(edge), "no ring at the edge");
+      int width = 0;
+      for (QPoint p = edge; focused.rect().contains(p) && focused.pixel(p) == ring; p += inwards) {
+        ++width;
+      }
+      QCOMPARE(width, ringAt[dpi]);
+    }
+  }
+
   // A pressed output's face stands at least 3 : 1 from a released one's, and
   // its caption at least 4.5 : 1 from its face.
   void aPressedOutputStandsOut_data() {
