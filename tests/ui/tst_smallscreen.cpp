@@ -97,6 +97,21 @@ bool ScrollTo(QAbstractScrollArea* area, Qt::Orientation orientation, const QWid
   return false;
 }
 
+// Pages the view to its top or bottom with its vertical scroll bar, as a
+// mouse user does; false when it does not get there.
+bool PageToEnd(QAbstractScrollArea* area, bool top) {
+  QScrollBar* bar = area->verticalScrollBar();
+  const int end = top ? bar->minimum() : bar->maximum();
+  for (int click = 0; click < 100 && bar->value() != end; ++click) {
+    ClickPart(bar, top ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage);
+  }
+  return bar->value() == end;
+}
+
+// The screens that hold the laid-out window: a small laptop's and a
+// netbook's.
+bool HoldsTheLaidOutWindow(QSize screen) { return screen == QSize(1366, 768) || screen == QSize(1024, 600); }
+
 struct Case {
   int points;
   bool fits;  // the window as laid out, without scrolling
@@ -114,15 +129,19 @@ private:
   std::unique_ptr<frmMain> form_;
 
   // The rows this screen is for: a 20 pt desktop font on a 1366 x 768
-  // laptop, where the usual font fits as laid out; and on a screen too small
-  // for the laid-out window, the usual font and 20 pt.
-  static void addRows() {
-    QTest::addColumn<Case>("row");
+  // laptop or a 1024 x 600 netbook, where the usual font fits as laid out;
+  // and on a screen too small for the laid-out window, the usual font and
+  // 20 pt.
+  static QList<std::pair<QString, Case>> rows() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const QString size = QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height());
-    const bool laptop = screen == QSize(1366, 768);
-    QTest::addRow("%s, 9 pt", qPrintable(size)) << Case{9, laptop};
-    QTest::addRow("%s, 20 pt", qPrintable(size)) << Case{20, false};
+    return {{size + ", 9 pt", Case{9, HoldsTheLaidOutWindow(screen)}}, {size + ", 20 pt", Case{20, false}}};
+  }
+  static void addRows() {
+    QTest::addColumn<Case>("row");
+    for (const auto& [name, row] : rows()) {
+      QTest::newRow(qPrintable(name)) << row;
+    }
   }
 
   bool open(int points) {
@@ -152,8 +171,8 @@ private:
 private slots:
   void initTestCase() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    if (screen != QSize(1366, 768) && screen.height() >= 417) {
-      QSKIP("runs on a 1366 x 768 screen, or one too small for the laid-out window");
+    if (!HoldsTheLaidOutWindow(screen) && screen.height() >= 417) {
+      QSKIP("runs on a 1366 x 768 or 1024 x 600 screen, or one too small for the laid-out window");
     }
   }
   void cleanup() {
@@ -229,6 +248,54 @@ private slots:
         QVERIFY2(WhollyOnView(readout), qPrintable(Describe(readout)));
         QVERIFY2(WhollyOnView(number), qPrintable(Describe(number)));
       }
+    }
+  }
+
+  // Where the view holds a slider with its readout and its number, Tab
+  // brings all three on view, from a view paged away to either end: at the
+  // top the number, at the bottom the readout would be left out with the
+  // slider alone.
+  void tabBringsTheReadoutAndNumberAlong_data() {
+    QTest::addColumn<Case>("row");
+    QTest::addColumn<bool>("forwards");
+    QTest::addColumn<bool>("viewAtTop");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("servo");
+    for (const auto& [name, row] : rows()) {
+      QTest::newRow(qPrintable(name + ", Tab from Reset All to servo 1, the view at the top"))
+          << row << true << true << "cmdReset" << 0;
+      QTest::newRow(qPrintable(name + ", Shift+Tab from output 1 to servo 8, the view at the bottom"))
+          << row << false << false << "chkCtrlBit(0)" << 7;
+    }
+  }
+
+  void tabBringsTheReadoutAndNumberAlong() {
+    QFETCH(Case, row);
+    QFETCH(bool, forwards);
+    QFETCH(bool, viewAtTop);
+    QFETCH(QString, from);
+    QFETCH(int, servo);
+    QVERIFY(open(row.points));
+    auto* readout = get<QWidget>(QStringLiteral("lblPos(%1)").arg(servo));
+    auto* slider = get<QWidget>(QStringLiteral("fScrServo(%1)").arg(servo));
+    auto* number = get<QWidget>(QStringLiteral("lblServo(%1)").arg(servo));
+    const int column = number->geometry().bottom() - readout->geometry().top() + 1;
+    if (column > view().height()) {
+      QSKIP(qPrintable(QStringLiteral("a slider's column, %1 pixels, is taller than the view, %2 pixels")
+                           .arg(column)
+                           .arg(view().height())));
+    }
+    for (int step = 0; step < 20 && QApplication::focusWidget()->objectName() != from; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget()->objectName(), from);
+    if (scroller() != nullptr) {
+      QVERIFY(PageToEnd(scroller(), viewAtTop));
+    }
+    QTest::keyClick(QApplication::focusWidget(), forwards ? Qt::Key_Tab : Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), slider);
+    for (const QWidget* widget : {readout, slider, number}) {
+      QVERIFY2(WhollyOnView(widget), qPrintable(Describe(widget)));
     }
   }
 
