@@ -1,0 +1,76 @@
+// The production port table, made from what the system lists, on made-up
+// machines whose /sys and /dev stand over this machine's own in a mount
+// namespace of the test's own: the listing opens a UART without hardware
+// to see that nothing answers, and there it opens the tree's empty file.
+#include "DeviceTree.h"
+
+#include "link/PortTable.h"
+
+#include <QtTest>
+
+using Kind = TreeDevice::Kind;
+
+namespace {
+
+QString mountsRefused;
+
+}  // namespace
+
+class TestSystemPorts : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    if (!mountsRefused.isEmpty()) QSKIP(qPrintable(mountsRefused));
+  }
+
+  // USB adapters first, each group in natural order; a UART with no chip
+  // and a console are passed over.
+  void tableFromTheSystemsListing_data() {
+    QTest::addColumn<std::vector<TreeDevice>>("devices");
+    QTest::addColumn<QStringList>("com");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("desktop: two adapters, one UART with a chip, three without")
+        << std::vector<TreeDevice>{{Kind::UartWithoutHardware, "ttyS3"},
+                                   {Kind::Uart, "ttyS0"},
+                                   {Kind::UartWithoutHardware, "ttyS1"},
+                                   {Kind::UsbSerial, "ttyUSB10", "FT232R USB UART", "FTDI"},
+                                   {Kind::UartWithoutHardware, "ttyS2"},
+                                   {Kind::UsbSerial, "ttyUSB9", "USB Serial", "1a86"},
+                                   {Kind::Console, "tty0"}}
+        << QStringList{"/dev/ttyUSB9", "/dev/ttyUSB10", "/dev/ttyS0", ""}
+        << QStringList{"USB Serial", "FT232R USB UART", "", ""};
+    QTest::newRow("laptop: a board on USB that names only its maker, one UART")
+        << std::vector<TreeDevice>{{Kind::Uart, "ttyS0"}, {Kind::UsbModem, "ttyACM0", "", "Arduino (www.arduino.cc)"}}
+        << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "", ""} << QStringList{"Arduino (www.arduino.cc)", "", "", ""};
+    QTest::newRow("no serial port: UARTs without chips, a console")
+        << std::vector<TreeDevice>{{Kind::UartWithoutHardware, "ttyS0"},
+                                   {Kind::UartWithoutHardware, "ttyS1"},
+                                   {Kind::UartWithoutHardware, "ttyS2"},
+                                   {Kind::UartWithoutHardware, "ttyS3"},
+                                   {Kind::Console, "tty1"}}
+        << QStringList{"", "", "", ""} << QStringList{"", "", "", ""};
+  }
+
+  void tableFromTheSystemsListing() {
+    QFETCH(std::vector<TreeDevice>, devices);
+    QFETCH(QStringList, com);
+    QFETCH(QStringList, descriptions);
+    const DeviceTree tree(devices);
+    QVERIFY2(tree.problem().isEmpty(), qPrintable(tree.problem()));
+    const quintrel::PortTable table = quintrel::SystemPortTable();
+    for (int n = 0; n < quintrel::PORT_COUNT; ++n) {
+      QCOMPARE(table[n].devicePath, com[n]);
+      QCOMPARE(table[n].description, descriptions[n]);
+    }
+  }
+};
+
+int main(int argc, char* argv[]) {
+  mountsRefused = EnterOwnMounts();
+  QCoreApplication app(argc, argv);
+  TestSystemPorts test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_systemports.moc"

@@ -1,0 +1,171 @@
+#include "DeviceTree.h"
+
+#include "SerialLockFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool WriteFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool WriteProcFile(const char* path, const QByteArray& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  const bool written = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+  if (fd >= 0) ::close(fd);
+  return written;
+}
+
+bool Link(const QString& target, const QString& link) {
+  return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// Nodes every program may want, kept from the machine's /dev; none of them
+// reaches a serial device.
+const QStringList KEPT_NODES{"null", "zero", "full", "random", "urandom", "ptmx"};
+
+}  // namespace
+
+QString EnterOwnMounts() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return QStringLiteral("no mount namespace of its own: %1").arg(SystemReason());
+    }
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
+      return QStringLiteral("no user namespace of its own");
+    }
+  }
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return QStringLiteral("its mounts cannot be kept private: %1").arg(SystemReason());
+  }
+  return {};
+}
+
+DeviceTree::DeviceTree(const std::vector<TreeDevice>& devices) {
+  if (!root_.isValid()) {
+    problem_ = QStringLiteral("no folder for the tree: %1").arg(root_.errorString());
+    return;
+  }
+  // The tree lives in memory only, and goes with its mount.
+  if (!mount(QStringLiteral("quintrel-devices"), root_.path(), "tmpfs", 0, "mode=755") || !build(devices)) {
+    return;
+  }
+  // Lock files for the made-up devices go here, not among the machine's.
+  const QString lockFolder = QFileInfo(SERIAL_LOCK_FOLDERS.first()).canonicalFilePath();
+  if (!lockFolder.isEmpty() && !mount(QStringLiteral("quintrel-locks"), lockFolder, "tmpfs", 0, "mode=1777")) {
+    return;
+  }
+  // /dev first: with the machine's /sys still listed, no node of its own
+  // stands behind a name.
+  (void)(mount(root_.filePath("dev"), QStringLiteral("/dev"), nullptr, MS_BIND | MS_REC) &&
+         mount(root_.filePath("sys"), QStringLiteral("/sys"), nullptr, MS_BIND | MS_REC));
+}
+
+DeviceTree::~DeviceTree() {
+  for (auto target = mounted_.rbegin(); target != mounted_.rend(); ++target) {
+    ::umount2(target->constData(), MNT_DETACH);
+  }
+}
+
+bool DeviceTree::mount(const QString& source, const QString& target, const char* type, unsigned long flags,
+                       const char* options) {
+  const QByteArray where = QFile::encodeName(target);
+  if (::mount(QFile::encodeName(source).constData(), where.constData(), type, flags, options) != 0) {
+    problem_ = QStringLiteral("cannot mount %1 on %2: %3").arg(source, target, SystemReason());
+    return false;
+  }
+  mounted_.push_back(where);
+  return true;
+}
+
+bool DeviceTree::build(const std::vector<TreeDevice>& devices) {
+  const QString sys = root_.filePath("sys");
+  const QString dev = root_.filePath("dev");
+  if (!QDir().mkpath(sys + "/class/tty") || !QDir().mkpath(dev + "/pts")) {
+    problem_ = QStringLiteral("cannot make the tree's folders");
+    return false;
+  }
+  for (const QString& node : KEPT_NODES) {
+    if (QFileInfo::exists("/dev/" + node) &&
+        (!WriteFile(dev + '/' + node, {}) || !mount("/dev/" + node, dev + '/' + node, nullptr, MS_BIND))) {
+      return false;
+    }
+  }
+  if (!mount(QStringLiteral("/dev/pts"), dev + "/pts", nullptr, MS_BIND | MS_REC)) {
+    return false;
+  }
+
+  int number = 0;
+  for (const TreeDevice& device : devices) {
+    ++number;
+    // Where the kernel puts such a device, and the driver bound to the
+    // device the terminal hangs on (none for a console).
+    const QString usbDevice = QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(number);
+    const QString usbInterface = usbDevice + QStringLiteral("/1-%1:1.0").arg(number);
+    QString parent;
+    QByteArray driver;
+    switch (device.kind) {
+      case TreeDevice::Kind::UsbSerial:
+        parent = usbInterface + '/' + device.name;
+        driver = "ftdi_sio";
+        break;
+      case TreeDevice::Kind::UsbModem:
+        parent = usbInterface;
+        driver = "cdc_acm";
+        break;
+      case TreeDevice::Kind::Uart:
+        parent = QStringLiteral("/devices/pnp0/00:%1").arg(number, 2, 10, QLatin1Char('0'));
+        driver = "serial";
+        break;
+      case TreeDevice::Kind::UartWithoutHardware:
+        parent = QStringLiteral("/devices/platform/serial8250");
+        driver = "serial8250";
+        break;
+      case TreeDevice::Kind::Console: parent = QStringLiteral("/devices/virtual"); break;
+    }
+    const QString terminal = parent + "/tty/" + device.name;
+    bool made = QDir().mkpath(sys + terminal) &&
+                WriteFile(sys + terminal + "/uevent", "DEVNAME=" + device.name.toLatin1() + '\n') &&
+                Link("/sys" + terminal, sys + "/class/tty/" + device.name);
+    if (!driver.isEmpty()) {
+      made = made && WriteFile(sys + parent + "/uevent", "DRIVER=" + driver + '\n') &&
+             Link("/sys" + parent, sys + terminal + "/device");
+    }
+    if (parent.startsWith(usbInterface)) {
+      made = made && WriteFile(sys + usbInterface + "/uevent", "DEVTYPE=usb_interface\nDRIVER=" + driver + '\n') &&
+             WriteFile(sys + usbDevice + "/uevent", "DEVTYPE=usb_device\nDRIVER=usb\n") &&
+             WriteFile(sys + usbDevice + "/idVendor", "0403\n") &&
+             WriteFile(sys + usbDevice + "/idProduct", "6001\n") &&
+             (device.product.isEmpty() || WriteFile(sys + usbDevice + "/product", device.product.toUtf8() + '\n')) &&
+             (device.manufacturer.isEmpty() ||
+              WriteFile(sys + usbDevice + "/manufacturer", device.manufacturer.toUtf8() + '\n'));
+    }
+    const QString node = dev + '/' + device.name;
+    made = made && WriteFile(node, {});
+    if (!made) {
+      problem_ = QStringLiteral("cannot make %1 in the tree").arg(device.name);
+      return false;
+    }
+    if (!device.node.isEmpty() && !mount(device.node, node, nullptr, MS_BIND)) {
+      return false;
+    }
+  }
+  return true;
+}

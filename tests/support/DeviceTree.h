@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// One serial device of a made-up Linux machine, as its kernel shows it.
+struct TreeDevice {
+  enum class Kind {
+    UsbSerial,            // a USB adapter on a usb-serial driver (ftdi_sio): ttyUSB*
+    UsbModem,             // a USB board on cdc_acm: ttyACM*
+    Uart,                 // a UART the firmware describes (pnp driver "serial")
+    UartWithoutHardware,  // a serial8250 port with no chip behind it
+    Console,              // a virtual terminal: no device behind it
+  };
+  Kind kind;
+  QString name;  // as /dev names it: ttyUSB0
+  // What a USB device says of itself.
+  QString product = {};
+  QString manufacturer = {};
+  // A device bound at /dev/<name>; an empty file stands there otherwise,
+  // which fails the ioctl a UART without hardware fails too.
+  QString node = {};
+};
+Q_DECLARE_METATYPE(std::vector<TreeDevice>)
+
+// Before any thread starts: mounts of this process's own, the superuser's
+// or, for anyone else, those of a user namespace. Empty when it has them,
+// else why not.
+QString EnterOwnMounts();
+
+// The made-up machine's /sys and /dev over this process's own (in the mount
+// namespace EnterOwnMounts gave it) for the fixture's lifetime, and a lock
+// folder of its own: no device of this machine can be reached through them,
+// and nothing is written outside them. Qt's udev reader takes only a real
+// sysfs, so the system's listing reads this one with Qt's sysfs reader.
+// /dev keeps /dev/null, /dev/ptmx, /dev/pts and the like.
+class DeviceTree {
+public:
+  explicit DeviceTree(const std::vector<TreeDevice>& devices);
+  ~DeviceTree();
+  DeviceTree(const DeviceTree&) = delete;
+  DeviceTree& operator=(const DeviceTree&) = delete;
+
+  // Empty when the tree stands over the machine's own, else what failed.
+  const QString& problem() const { return problem_; }
+
+private:
+  bool mount(const QString& source, const QString& target, const char* type, unsigned long flags,
+             const char* options = nullptr);
+  bool build(const std::vector<TreeDevice>& devices);
+
+  QTemporaryDir root_;
+  std::vector<QByteArray> mounted_;
+  QString problem_;
+};
