@@ -35,7 +35,7 @@ bool Link(const QString& target, const QString& link) {
 
 // Nodes every program may want, kept from the machine's /dev; none of them
 // reaches a serial device.
-const QStringList KEPT_NODES{"null", "zero", "full", "random", "urandom", "ptmx"};
+const QStringList KEPT_NODES{"null", "zero", "full", "random", "urandom"};
 
 }  // namespace
 
@@ -108,7 +108,13 @@ bool DeviceTree::build(const std::vector<TreeDevice>& devices) {
       return false;
     }
   }
-  if (!mount(QStringLiteral("/dev/pts"), dev + "/pts", nullptr, MS_BIND | MS_REC)) {
+  // Pseudo-terminals of its own: the machine's /dev/ptmx finds its
+  // terminals through the machine's /dev alone.
+  if (!mount(QStringLiteral("quintrel-pts"), dev + "/pts", "devpts", 0, "newinstance,ptmxmode=0666,mode=0600")) {
+    return false;
+  }
+  if (!Link(QStringLiteral("pts/ptmx"), dev + "/ptmx")) {
+    problem_ = QStringLiteral("cannot link /dev/ptmx: %1").arg(SystemReason());
     return false;
   }
 

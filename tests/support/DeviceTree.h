@@ -36,7 +36,8 @@ QString EnterOwnMounts();
 // folder of its own: no device of this machine can be reached through them,
 // and nothing is written outside them. Qt's udev reader takes only a real
 // sysfs, so the system's listing reads this one with Qt's sysfs reader.
-// /dev keeps /dev/null, /dev/ptmx, /dev/pts and the like.
+// /dev keeps /dev/null and the like, and has pseudo-terminals of its own:
+// one made before the tree is reached as a device's node.
 class DeviceTree {
 public:
   explicit DeviceTree(const std::vector<TreeDevice>& devices);
