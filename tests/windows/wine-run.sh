@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# wine-run.sh DLL_DIRS [PRIVATE_DEV_OPTIONS...] -- PROGRAM.exe [ARGS...]
+# wine-run.sh DLL_DIRS [--wine-port COMn PTY_SLAVE]... [PRIVATE_DEV_OPTIONS...] -- PROGRAM.exe [ARGS...]
 #
 # Runs a Windows test program under Wine in a fresh prefix of its own, with
 # the Qt and MinGW DLLs from DLL_DIRS (colon-separated) on its path, headless
 # and where no serial device of this machine exists but the pseudo-terminals
 # that PRIVATE_DEV_OPTIONS (those of private-dev.sh) make its COM ports.
+# With --wine-port, Wine's COMn is the pseudo-terminal by its own path
+# (HKLM\Software\Wine\Ports), which Wine lists in
+# HKLM\HARDWARE\DEVICEMAP\SERIALCOMM as Windows lists its ports.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 dll_dirs=$1
 shift
 private_dev=()
+wine_ports=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  if [ "$1" = --wine-port ]; then
+    wine_ports+=("$2=$(realpath "$3")")
+    shift 3
+    continue
+  fi
   private_dev+=("$1")
   shift
 done
@@ -81,8 +90,19 @@ status=0
       { echo "setting ${setting%%=*} failed: $?"; exit 1; }
   done
   shift "$count"
+  # Wine reads its ports when it starts: these count from its next start,
+  # once the server of the set-up has ended.
+  count=$1
+  shift
+  for port in "${@:1:count}"; do
+    "$wine" "C:\windows\system32\reg.exe" add "HKLM\Software\Wine\Ports" /v "${port%%=*}" /d "${port#*=}" /f >>"$setup_log" 2>&1 ||
+      { echo "port ${port%%=*} failed: $?"; exit 1; }
+  done
+  shift "$count"
+  [ "$count" -eq 0 ] || /usr/lib/wine/wineserver -w
   exec "$wine" "$program" "$@" -o "$log,txt"' \
-  boot "$wine" "$program" "$(to_windows "$log")" "$scratch/setup.log" "${#settings[@]}" "${settings[@]}" "$@" ||
+  boot "$wine" "$program" "$(to_windows "$log")" "$scratch/setup.log" "${#settings[@]}" "${settings[@]}" \
+  "${#wine_ports[@]}" "${wine_ports[@]}" "$@" ||
   status=$?
 if ! cat "$log" 2>/dev/null; then
   echo "$program left no test log; Wine's set-up said:"
