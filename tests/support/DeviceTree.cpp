@@ -72,8 +72,8 @@ DeviceTree::DeviceTree(const std::vector<TreeDevice>& devices) {
   if (!lockFolder.isEmpty() && !mount(QStringLiteral("quintrel-locks"), lockFolder, "tmpfs", 0, "mode=1777")) {
     return;
   }
-  // /dev first: with the machine's /sys still listed, no node of its own
-  // stands behind a name.
+  // /dev first: should /sys fail, the machine's own listing finds none of
+  // the machine's nodes behind its names.
   (void)(mount(root_.filePath("dev"), QStringLiteral("/dev"), nullptr, MS_BIND | MS_REC) &&
          mount(root_.filePath("sys"), QStringLiteral("/sys"), nullptr, MS_BIND | MS_REC));
 }
@@ -103,8 +103,14 @@ bool DeviceTree::build(const std::vector<TreeDevice>& devices) {
     return false;
   }
   for (const QString& node : KEPT_NODES) {
-    if (QFileInfo::exists("/dev/" + node) &&
-        (!WriteFile(dev + '/' + node, {}) || !mount("/dev/" + node, dev + '/' + node, nullptr, MS_BIND))) {
+    if (!QFileInfo::exists("/dev/" + node)) {
+      continue;
+    }
+    if (!WriteFile(dev + '/' + node, {})) {
+      problem_ = QStringLiteral("cannot make /dev/%1 in the tree").arg(node);
+      return false;
+    }
+    if (!mount("/dev/" + node, dev + '/' + node, nullptr, MS_BIND)) {
       return false;
     }
   }
