@@ -1,5 +1,6 @@
 #include "app/Panel.h"
 
+#include "app/DescriptorLimit.h"
 #include "app/DisplayCheck.h"
 #include "app/EventDispatcher.h"
 #include "app/LostDisplay.h"
@@ -14,6 +15,7 @@ int RunPanel(int& argc, char* argv[], const std::function<PortTable()>& listPort
   IgnoreBrokenPipe();
   ExitPlainlyWithoutDisplay();
   UseOwnEventDispatcher();
+  KeepRunningOutOfDescriptors();
   QApplication app(argc, argv);
   DisplayOpened();
   // Lets the desktop match the window to its menu entry and icon.
