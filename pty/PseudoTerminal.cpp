@@ -13,6 +13,11 @@ PseudoTerminal::PseudoTerminal() {
   if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
     throw std::runtime_error("could not open a pseudo-terminal");
   }
+  // A program started from here opens the slave by its path: were the
+  // master handed down too, closing it here would hang up no line.
+  for (const int fd : {master_, slave_}) {
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
   termios raw{};
   ::tcgetattr(master_, &raw);
   ::cfmakeraw(&raw);
