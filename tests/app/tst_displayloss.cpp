@@ -1,15 +1,12 @@
+#include "PanelOnDisplay.h"
 #include "Pty.h"
 #include "SerialLockFolders.h"
 
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstring>
 
 namespace {
 
@@ -25,123 +22,6 @@ QStringList LockFilesOf(const QString& devicePath) {
   return found;
 }
 
-enum class Server { X11, Wayland };
-
-// Whether a server listens on the local socket at path: its file comes a
-// moment before it listens.
-bool Listens(const QString& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const QByteArray name = QFile::encodeName(path);
-  if (name.size() >= qsizetype(sizeof address.sun_path)) {
-    return false;
-  }
-  std::memcpy(address.sun_path, name.constData(), name.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool listens = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  return listens;
-}
-
-// What a row's display server needs on this machine, or an empty text.
-QString MissingFor(Server server) {
-  if (server == Server::X11) {
-    return QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ? QStringLiteral("Xvfb (package xvfb)")
-                                                                            : QString();
-  }
-  if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) {
-    return QStringLiteral("weston (package weston)");
-  }
-  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
-  return platforms.entryList({QStringLiteral("libqwayland-*")}).isEmpty()
-             ? QStringLiteral("Qt's Wayland platform plugin (package qt6-wayland)")
-             : QString();
-}
-
-// The panel program as it runs, on a display server of its own, COM1 on the
-// test's pty: Xvfb, or weston without a screen, its socket in a runtime
-// folder of the test's.
-class PanelOnDisplay {
-public:
-  explicit PanelOnDisplay(Server kind) : kind_(kind) {}
-  ~PanelOnDisplay() {
-    for (QProcess* process : {&panel, &server}) {
-      process->kill();
-      process->waitForFinished();
-    }
-  }
-
-  // Starts the server and puts what reaches it into the panel's
-  // environment; false where it does not come up.
-  bool serve(QProcessEnvironment& environment) {
-    return kind_ == Server::X11 ? serveX11(environment) : serveWayland(environment);
-  }
-
-  QProcess server;
-  QProcess panel;
-
-private:
-  bool serveX11(QProcessEnvironment& environment) {
-    server.start(QStringLiteral("Xvfb"),
-                 {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x600x24"});
-    QByteArray said;
-    if (!server.waitForStarted() ||
-        !QTest::qWaitFor(
-            [&] {
-              said += server.readAllStandardOutput();
-              return said.endsWith('\n') || server.state() != QProcess::Running;
-            },
-            30000) ||
-        !said.endsWith('\n')) {
-      return false;
-    }
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("DISPLAY", QStringLiteral(":") + QString::fromLatin1(said.trimmed()));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    return true;
-  }
-
-  bool serveWayland(QProcessEnvironment& environment) {
-    if (!runtime_.isValid()) {
-      return false;
-    }
-    // With the kiosk shell and no input method weston starts no client of
-    // its own, which would outlive it for a while.
-    QFile config(runtime_.filePath(QStringLiteral("weston.ini")));
-    if (!config.open(QIODevice::WriteOnly) || config.write("[input-method]\npath=\n") < 0) {
-      return false;
-    }
-    config.close();
-    const QString socket = QStringLiteral("quintrel-test-%1").arg(QCoreApplication::applicationPid());
-    QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
-    serverEnvironment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    serverEnvironment.remove("WAYLAND_DISPLAY");
-    serverEnvironment.remove("DISPLAY");
-    server.setProcessEnvironment(serverEnvironment);
-    server.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--shell=kiosk-shell.so",
-                                            "--socket=" + socket, "--config=" + config.fileName()});
-    if (!server.waitForStarted() ||
-        !QTest::qWaitFor([&] { return Listens(runtime_.filePath(socket)) || server.state() != QProcess::Running; },
-                         30000) ||
-        server.state() != QProcess::Running) {
-      return false;
-    }
-    // As a desktop's Wayland session starts a program: Qt picks Wayland by
-    // itself.
-    environment.remove("DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("XDG_SESSION_TYPE", "wayland");
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.insert("WAYLAND_DISPLAY", socket);
-    return true;
-  }
-
-  Server kind_;
-  QTemporaryDir runtime_;
-};
-
 }  // namespace
 
 class TestDisplayLoss : public QObject {
@@ -154,16 +34,16 @@ private slots:
   // standard error that nobody reads costs nothing either, neither at
   // start-up nor at the end.
   void lostDisplayClosesThePort_data() {
-    QTest::addColumn<Server>("kind");
+    QTest::addColumn<DisplayServer>("kind");
     QTest::addColumn<bool>("stderrBroken");
-    QTest::newRow("X11, standard error read") << Server::X11 << false;
-    QTest::newRow("X11, standard error a pipe nobody reads") << Server::X11 << true;
-    QTest::newRow("Wayland, standard error read") << Server::Wayland << false;
-    QTest::newRow("Wayland, standard error a pipe nobody reads") << Server::Wayland << true;
+    QTest::newRow("X11, standard error read") << DisplayServer::X11 << false;
+    QTest::newRow("X11, standard error a pipe nobody reads") << DisplayServer::X11 << true;
+    QTest::newRow("Wayland, standard error read") << DisplayServer::Wayland << false;
+    QTest::newRow("Wayland, standard error a pipe nobody reads") << DisplayServer::Wayland << true;
   }
 
   void lostDisplayClosesThePort() {
-    QFETCH(Server, kind);
+    QFETCH(DisplayServer, kind);
     QFETCH(bool, stderrBroken);
     const QString missing = MissingFor(kind);
     if (!missing.isEmpty()) {
@@ -191,17 +71,9 @@ private slots:
     }
 
     PanelOnDisplay run(kind);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const bool served = run.serve(environment);
-    QVERIFY2(served, qPrintable("the display server did not start: " +
-                                QString::fromLocal8Bit(run.server.readAllStandardError())));
-    // A session bus of the test's own that nobody serves: without one libdbus
-    // would try to start a bus through X11 where dbus-launch is installed, and
-    // reach the desktop's where it runs.
-    const QTemporaryDir busFolder;
-    QVERIFY(busFolder.isValid());
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + busFolder.filePath("no-bus"));
-    environment.remove("AT_SPI_BUS_ADDRESS");
+    QVERIFY2(run.serve(), qPrintable("the display server did not start: " +
+                                     QString::fromLocal8Bit(run.server.readAllStandardError())));
+    QProcessEnvironment environment = run.environment();
     // The toolkit talks on standard error all through start-up.
     environment.insert("QT_LOGGING_RULES", "*.debug=true");
     run.panel.setProcessEnvironment(environment);
