@@ -7,6 +7,7 @@
 #include "ui/ObjectNames.h"
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
+#include "ui/PlainTip.h"
 #include "ui/ServoSlider.h"
 
 #include <algorithm>
@@ -173,7 +174,6 @@ void frmMain::createMenus() {
     item->setToolTip(portTips_[n - 1]);
     mnuPortCom[n - 1] = item;
   }
-  mnuPort->setToolTipsVisible(true);
   LetKeyboardReachDisabledItems(mnuPort);
   mnuPortSep1 = mnuPort->addSeparator();
   mnuPortSep1->setObjectName(QStringLiteral("mnuPortSep1"));
@@ -414,8 +414,8 @@ void frmMain::setTitle(const QString& title) {
 }
 
 void frmMain::showPortItemTip(QAction* item) {
-  // Hovering shows the tooltip by itself; highlighting from the keyboard
-  // does not, so it is shown here for both.
+  // Shown here, for hovering and highlighting from the keyboard alike, and
+  // not by the menu itself, which would take a description for markup.
   if (std::find(mnuPortCom.begin(), mnuPortCom.end(), item) == mnuPortCom.end()) {
     QToolTip::hideText();
     return;
@@ -425,7 +425,7 @@ void frmMain::showPortItemTip(QAction* item) {
   QTimer::singleShot(PORT_TIP_DELAY, this, [this, item] {
     if (mnuPort->isVisible() && mnuPort->activeAction() == item) {
       const QRect place = mnuPort->actionGeometry(item);
-      QToolTip::showText(mnuPort->mapToGlobal(place.topRight()), item->toolTip(), mnuPort);
+      ShowPlainTip(mnuPort->mapToGlobal(place.topRight()), item->toolTip(), mnuPort);
     }
   });
 }

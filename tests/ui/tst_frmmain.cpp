@@ -19,6 +19,20 @@
 
 using namespace quintrel;
 
+namespace {
+
+// The tooltip on the screen, if one is.
+QWidget* ShownTip() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel") && widget->isVisible()) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 class TestFrmMain : public QObject {
   Q_OBJECT
 
@@ -419,9 +433,73 @@ private slots:
     QMenu* menu = w.get<QMenu>("mnuPort");
     QTRY_VERIFY(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Down);
-    QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), w.portItem(menu->activeAction() == w.portItem(1) ? 1 : 2)->toolTip());
-    QVERIFY(QToolTip::text().contains(w.ptys[0]->slavePath()) || QToolTip::text().contains(w.ptys[1]->slavePath()));
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = ShownTip()) != nullptr);
+    const QString reads = QAccessible::queryAccessibleInterface(tip)->text(QAccessible::Name);
+    QCOMPARE(reads, w.portItem(menu->activeAction() == w.portItem(1) ? 1 : 2)->toolTip());
+    QVERIFY(reads.contains(w.ptys[0]->slavePath()) || reads.contains(w.ptys[1]->slavePath()));
+    QTest::keyClick(menu, Qt::Key_Escape);
+  }
+
+  // A device's description reads as it is, never as markup, and a long one
+  // is wrapped within the screen; a screen reader hears the same words.
+  void portItemTipReadsLiterallyWithinTheScreen_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("byMouse");  // hovered, or else highlighted from the keyboard
+    QTest::newRow("enabled, from the keyboard") << false << false;
+    QTest::newRow("enabled, hovered") << false << true;
+    QTest::newRow("disabled while connected, from the keyboard") << true << false;
+  }
+
+  void portItemTipReadsLiterallyWithinTheScreen() {
+    REQUIRE_PTY();
+    QFETCH(bool, connected);
+    QFETCH(bool, byMouse);
+    Pty pty;
+    QString description = QStringLiteral("<b>Board</b> &amp; & <i>Co</i> ");
+    for (int i = 0; i < 40; ++i) {
+      description += QStringLiteral("long words, ");
+    }
+    description += QString(200, u'W');
+    Window w(PortTable{PortEntry{pty.slavePath(), description}, {}, {}, {}});
+    QVERIFY(w.showAndActivate());
+    if (connected) {
+      w.action("mnuPortConnect")->trigger();
+      QVERIFY(w.form->serialPort().portOpen());
+    }
+    const QString expected =
+        pty.slavePath() + ": " + description + (connected ? QStringLiteral("; disconnect to choose a port") : QString());
+
+    QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+    QMenu* menu = w.get<QMenu>("mnuPort");
+    QTRY_VERIFY(menu->isVisible());
+    const QPoint onItem = menu->actionGeometry(w.portItem(1)).center();
+    if (byMouse) {
+      QTest::mouseMove(menu, onItem);
+    } else {
+      QTest::keyClick(menu, Qt::Key_Down);
+      if (menu->activeAction() != w.portItem(1)) {
+        QTest::keyClick(menu, Qt::Key_Up);
+      }
+    }
+    QTRY_COMPARE(menu->activeAction(), w.portItem(1));
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = ShownTip()) != nullptr);
+    if (byMouse) {
+      // The mouse at rest: what the toolkit then sends, now rather than after its delay.
+      QHelpEvent rest(QEvent::ToolTip, onItem, menu->mapToGlobal(onItem));
+      QApplication::sendEvent(menu, &rest);
+      QVERIFY((tip = ShownTip()) != nullptr);
+    }
+    const QString reads = QAccessible::queryAccessibleInterface(tip)->text(QAccessible::Name);
+    QCOMPARE(QString(reads).remove(u'\n'), expected);
+    const QRect screen = tip->screen()->geometry();
+    QVERIFY2(tip->frameGeometry().left() >= screen.left() && tip->frameGeometry().right() <= screen.right(),
+             qPrintable(QStringLiteral("tip %1 px wide at x %2, screen %3 px wide")
+                            .arg(tip->frameGeometry().width())
+                            .arg(tip->frameGeometry().x())
+                            .arg(screen.width())));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.portItem(1))->text(QAccessible::Description), expected);
     QTest::keyClick(menu, Qt::Key_Escape);
   }
 
