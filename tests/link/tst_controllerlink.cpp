@@ -468,6 +468,31 @@ private slots:
     QCOMPARE(rig.view.warnings.size(), 1);
   }
 
+  // The line is reported lost once per connection, not once for good:
+  // connected anew on another port, its loss is reported as the first was.
+  void aLineLostAfterAReconnectIsReportedToo() {
+    Rig rig(Behind4{Behind::Free, Behind::Free, Behind::Nothing, Behind::Nothing});
+    rig.link.ToggleConnection();
+    QCOMPARE(rig.ptys[0]->read(9).size(), 9);
+    rig.ptys[0]->closeMaster();
+    QTRY_COMPARE(rig.view.warnings.size(), 1);
+    QVERIFY(!rig.connected());
+
+    rig.link.SelectPort(2);
+    rig.link.ToggleConnection();
+    QVERIFY(rig.connected());
+    QCOMPARE(rig.ptys[1]->read(9).size(), 9);
+    rig.ptys[1]->closeMaster();
+    QTRY_COMPARE(rig.view.warnings.size(), 2);
+    QCOMPARE(rig.view.warnings[1].warning, Warning::ConnectionLost);
+    QVERIFY2(rig.view.warnings[1].details.startsWith(rig.ptys[1]->slavePath() + ": "),
+             qPrintable(rig.view.warnings[1].details));
+    QVERIFY(!rig.connected());
+    QCOMPARE(rig.view.title, Title::Disconnected);
+    QVERIFY(!rig.link.transmitTimer()->isActive());
+    QVERIFY(!rig.port.portOpen());
+  }
+
   void unreadLineStaysBoundedAndTheNewestFrameWins() {
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
