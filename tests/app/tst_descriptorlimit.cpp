@@ -34,6 +34,12 @@ class TestDescriptorLimit : public QObject {
 
 private slots:
   void initTestCase() {
+#ifdef SANITIZED_PANEL
+    // The sanitizers' checks need descriptors of their own (UBSan reads an
+    // object's memory through a pipe, LeakSanitizer reads /proc at exit):
+    // out of descriptors they report errors that are not the panel's.
+    QSKIP("a sanitized panel cannot run out of descriptors");
+#endif
     for (const char* tool : {"Xvfb", "xdotool"}) {
       if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
         QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
