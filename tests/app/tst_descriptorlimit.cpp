@@ -62,7 +62,7 @@ private slots:
     QFETCH(bool, byExit);
     Pty pty;
     PanelOnDisplay run;
-    QVERIFY2(!run.display().isEmpty(), "Xvfb did not start");
+    QVERIFY2(run.serve(), "Xvfb did not start");
     QProcessEnvironment environment = run.environment();
     environment.remove("QT_XCB_NO_MITSHM");  // the panel's own choice is under test
     run.panel.setProcessEnvironment(environment);
