@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quintrel::platform {
@@ -22,9 +23,31 @@ using DeviceHandle = decltype(std::declval<const QSerialPort&>().handle());
 // system allows it.
 QIODevice::OpenMode OpenMode();
 
-// Claims a device just opened against programs that hold it in a way the
-// serial library does not see (flock()); false: another program holds it.
-bool ClaimOpened(DeviceHandle device);
+// The panel's own claim on a device, looked at and taken before the serial
+// library opens it: that open sets the line up at once, so a device another
+// program holds must not get that far. Kept while the port is open.
+class DeviceClaim {
+public:
+  enum class Outcome {
+    Taken,      // no other program holds it in a way the system shows
+    Unopened,   // the device cannot be opened at all: the serial library's open says why
+    Locked,     // another program has a flock() on it
+    Exclusive,  // another program has it open exclusively (TIOCEXCL), which the superuser would pass
+  };
+
+  DeviceClaim();
+  ~DeviceClaim();
+  DeviceClaim(const DeviceClaim&) = delete;
+  DeviceClaim& operator=(const DeviceClaim&) = delete;
+
+  // Opens the device without touching its settings, and claims it where
+  // nobody else holds it.
+  Outcome take(const QString& devicePath);
+  void release();
+
+private:
+  std::optional<DeviceHandle> device_;
+};
 
 // After an open refused for want of permission: true when this user may not
 // use the device at all, false when it is another program that holds it.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -18,9 +19,44 @@ namespace quintrel::platform {
 
 QIODevice::OpenMode OpenMode() { return QIODevice::WriteOnly; }
 
-// An exclusive flock() without waiting. A device that takes no flock() at
-// all has no holders of that kind.
-bool ClaimOpened(DeviceHandle device) { return ::flock(device, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+DeviceClaim::DeviceClaim() = default;
+DeviceClaim::~DeviceClaim() { release(); }
+
+// Write-only, as the port itself. Opening a terminal neither sets up its line
+// nor, with O_NOCTTY, makes it ours. The exclusive flock() stays with this
+// descriptor: the serial library's own would be refused it.
+DeviceClaim::Outcome DeviceClaim::take(const QString& devicePath) {
+  release();
+  const int device = ::open(QFile::encodeName(devicePath).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (device < 0) {
+    // A terminal open exclusively refuses everyone but the superuser.
+    return errno == EBUSY ? Outcome::Exclusive : Outcome::Unopened;
+  }
+  int exclusive = 0;
+#ifdef TIOCGEXCL
+  if (::ioctl(device, TIOCGEXCL, &exclusive) != 0) {
+    exclusive = 0;  // no terminal: no such flag
+  }
+#endif
+  if (exclusive != 0) {
+    ::close(device);
+    return Outcome::Exclusive;
+  }
+  // A device that takes no flock() at all has no holders of that kind.
+  if (::flock(device, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(device);
+    return Outcome::Locked;
+  }
+  device_ = device;
+  return Outcome::Taken;
+}
+
+void DeviceClaim::release() {
+  if (device_) {
+    ::close(*device_);
+    device_.reset();
+  }
+}
 
 bool AccessDenied(const QString& devicePath) {
   return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;

@@ -7,8 +7,12 @@ namespace quintrel::platform {
 // Windows' serial driver (and Wine's) refuse a write-only open.
 QIODevice::OpenMode OpenMode() { return QIODevice::ReadWrite; }
 
-// A port is held by its open alone: a second open is refused.
-bool ClaimOpened(DeviceHandle) { return true; }
+// A port is held by its open alone: a second open is refused, and nothing
+// is set up before it.
+DeviceClaim::DeviceClaim() = default;
+DeviceClaim::~DeviceClaim() = default;
+DeviceClaim::Outcome DeviceClaim::take(const QString&) { return Outcome::Taken; }
+void DeviceClaim::release() {}
 
 // "Access denied" on a serial port means another program has it open.
 bool AccessDenied(const QString&) { return false; }

@@ -52,20 +52,30 @@ void DeviceSerialPort::open() {
     throw SerialPortError(SerialPortError::Cause::InUse, path,
                           QStringLiteral("the device is locked by process %1").arg(holder));
   }
+  // The serial library's open sets the line up at once, and on close sets
+  // back what it found, which a program reading the line would notice: a
+  // device held in a way it does not honour, or not for the superuser, is
+  // claimed before it gets there. Tools that hold a port with flock() see
+  // it held meanwhile.
+  switch (claim_.take(path)) {
+    case platform::DeviceClaim::Outcome::Taken:
+    case platform::DeviceClaim::Outcome::Unopened: break;
+    case platform::DeviceClaim::Outcome::Locked:
+      throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
+    case platform::DeviceClaim::Outcome::Exclusive:
+      throw SerialPortError(SerialPortError::Cause::InUse, path,
+                            QStringLiteral("another program has it open exclusively"));
+  }
   port_.setPortName(path);
   failed_ = false;
   if (port_.open(platform::OpenMode())) {
-    // Tools that hold a port with flock() are honoured, and see it held.
-    if (!platform::ClaimOpened(port_.handle())) {
-      close();
-      throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
-    }
     openedPath_ = path;
     device_ = port_.handle();
     queueReported_ = platform::ReportsQueue(*device_);
     queued_ = false;
     return;
   }
+  claim_.release();
   const QSerialPort::SerialPortError error = port_.error();
   const QString reason = port_.errorString();
   port_.clearError();
@@ -96,6 +106,7 @@ void DeviceSerialPort::close() {
   device_.reset();
   port_.close();
   port_.clearError();
+  claim_.release();
   closing_ = false;
 }
 

@@ -36,6 +36,7 @@ private:
 
   const PortTable ports_;
   QSerialPort port_;
+  platform::DeviceClaim claim_;  // while open, and while opening
   platform::StraightWriter straight_;
   int commPort_ = 1;
   QString openedPath_;

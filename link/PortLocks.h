@@ -6,8 +6,8 @@ namespace quintrel {
 
 // A claim on a serial device that the serial library itself does not honour:
 // a UUCP-style lock file ("LCK..ttyUSB0", the holder's PID as text or as a
-// binary int, no program name). The other such claim, flock() on the device,
-// is taken on the open device (platform::ClaimOpened).
+// binary int, no program name). The others, flock() on the device and its
+// exclusive open, are looked at on the device itself (platform::DeviceClaim).
 
 // The PID of a live program whose lock file names the device, or 0. A lock
 // whose program is gone is stale and counts for nothing. Windows programs

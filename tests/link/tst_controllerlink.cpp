@@ -1,3 +1,4 @@
+#include "CookedLine.h"
 #include "FakeLinkView.h"
 #include "FrameBytes.h"
 #include "PortHolder.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace quintrel;
@@ -270,6 +272,60 @@ private slots:
         if (pty) QCOMPARE(pty->readAvailable(), QByteArray());  // no probe sends anything
       }
     }
+  }
+
+  // COM4 held all along by another program, in a way the serial library
+  // does not honour at all, or not for the superuser: the probe, each of its
+  // retries and a connect find it held, and the holder's line is left as it
+  // was, settings, claim and the half line it is reading.
+  void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("exclusive flock()") << "flock" << "another program has it locked";
+    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << "another program has it open exclusively";
+  }
+
+  void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    if (how == u"exclusive" && ::getuid() != 0) QSKIP("only the superuser's open passes an exclusive one");
+    CookedLine line;
+    QVERIFY(line.halfWaits());
+    const QString path = line.path();
+    std::unique_ptr<PortHolder> holder;
+    if (how == u"flock") {
+      holder = std::make_unique<PortHolder>(path);
+    } else {
+      QCOMPARE(::ioctl(line.holderFd(), TIOCEXCL), 0);
+    }
+    const QByteArray settings = line.settingsBytes();
+    DeviceSerialPort port(PortTable{PortEntry{}, PortEntry{}, PortEntry{}, PortEntry{path, {}}});
+    PanelState state;
+    FakeLinkView view;
+    ControllerLink link(port, state, view);
+    link.ScanPorts();
+    port.setSettings(QStringLiteral("38400,N,8,1"));
+    link.SelectFirstAvailablePort();
+    QVERIFY(link.probeRetryPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!link.probeRetryPending(), 30000);
+    QCOMPARE(view.problems[3], path + ": another program holds the port.");
+    link.ToggleConnection();
+    QCOMPARE(view.warnings.size(), 1);
+    QCOMPARE(view.warnings[0].details,
+             "COM4 could not be opened.\n\n" + path + ": " + reason +
+                 ".\n\nAnother program holds the port; close it and try again.\n\n"
+                 "No port could be opened at start-up, so the last one tried was tried again:\n"
+                 "COM1: No serial device stands behind COM1.\n"
+                 "COM2: No serial device stands behind COM2.\n"
+                 "COM3: No serial device stands behind COM3.\n"
+                 "COM4: " +
+                 path + ": another program holds the port.");
+    QVERIFY(!view.connected);
+    QCOMPARE(line.settingsBytes().toHex(' '), settings.toHex(' '));
+    int exclusive = -1;
+    QCOMPARE(::ioctl(line.holderFd(), TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, how == u"exclusive" ? 1 : 0);
+    QCOMPARE(line.finishAndReadLine(), QByteArray("hello\n"));
   }
 
   void selectingAPortMovesTheMarkOnly() {

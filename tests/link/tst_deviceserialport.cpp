@@ -1,3 +1,5 @@
+#include "AsAnotherUser.h"
+#include "CookedLine.h"
 #include "Pty.h"
 #include "TestPorts.h"
 
@@ -8,12 +10,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,12 +102,13 @@ private slots:
     QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
   }
 
-  // Nothing is ever read from the board's line.
+  // Nothing is ever read from the board's line: neither the port's own
+  // descriptor nor the one that holds the panel's claim reads.
   void opensTheDeviceForWritingOnly() {
     Pty pty;
     DeviceSerialPort port(OnlyCom1(pty.slavePath()));
     port.setPortOpen(true);
-    QCOMPARE(AccessModesOf(pty.slavePath(), pty.slaveFd()), QList<int>{O_WRONLY});
+    QCOMPARE(AccessModesOf(pty.slavePath(), pty.slaveFd()), (QList<int>{O_WRONLY, O_WRONLY}));
     port.setPortOpen(false);
     QCOMPARE(AccessModesOf(pty.slavePath(), pty.slaveFd()), QList<int>());
   }
@@ -148,20 +153,8 @@ private slots:
     QVERIFY(deviceGroup != nullptr && deviceOwner != nullptr);
     const QString groupName = QString::fromLocal8Bit(deviceGroup->gr_name);
     const QString ownerName = QString::fromLocal8Bit(deviceOwner->pw_name);
-    std::vector<gid_t> groups(std::size_t(std::max(::getgroups(0, nullptr), 0)));
-    groups.resize(std::size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
-    bool becameNobody = false;
-    const auto restore = qScopeGuard([&] {
-      if (becameNobody &&
-          (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 || ::setgroups(groups.size(), groups.data()) != 0)) {
-        qFatal("could not become root again");
-      }
-    });
-    if (superuser) {
-      becameNobody =
-          ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 0) == 0 && ::setresuid(65534, 65534, 0) == 0;
-      if (!becameNobody) QSKIP("the superuser cannot become another user here");
-    }
+    const AsAnotherUser nobody(65534);
+    if (superuser && !nobody.acting()) QSKIP("the superuser cannot become another user here");
     DeviceSerialPort port(OnlyCom1(path));
     try {
       port.setPortOpen(true);
@@ -298,6 +291,68 @@ private slots:
       port.setPortOpen(true);
       QVERIFY(port.portOpen());
     }
+  }
+
+  // Another program holds the port in one of the ways the serial library
+  // does not honour by itself, or not for the superuser. The port is not
+  // opened, and the holder's line is left exactly as it was: its settings
+  // byte for byte, its claim, and half a line it is reading, which a line
+  // set up for a moment, raw and back, would hand over on its own.
+  void heldPortIsLeftExactlyAsItWas_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("panelIsSuperuser");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("exclusive flock()") << "flock" << false << "another program has it locked";
+    QTest::newRow("shared flock()") << "shared flock" << false << "another program has it locked";
+    QTest::newRow("exclusive open, the panel the superuser")
+        << "exclusive" << true << "another program has it open exclusively";
+    QTest::newRow("exclusive open, the panel another user")
+        << "exclusive" << false << "another program has it open exclusively";
+  }
+
+  void heldPortIsLeftExactlyAsItWas() {
+    QFETCH(QString, how);
+    QFETCH(bool, panelIsSuperuser);
+    QFETCH(QString, reason);
+    const bool superuser = ::getuid() == 0;
+    if (panelIsSuperuser && !superuser) QSKIP("needs the superuser");
+    CookedLine line;
+    QVERIFY(line.halfWaits());
+    const QString path = line.path();
+    const QByteArray file = QFile::encodeName(path);
+    const int holder = ::open(file.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    const auto closeHolder = qScopeGuard([&] { ::close(holder); });
+    if (how == u"exclusive") {
+      QCOMPARE(::ioctl(holder, TIOCEXCL), 0);
+    } else {
+      QCOMPARE(::flock(holder, how == u"flock" ? LOCK_EX : LOCK_SH), 0);
+    }
+    if (!panelIsSuperuser && superuser) QCOMPARE(::chmod(file.constData(), 0666), 0);  // anyone may open it
+    const QByteArray settings = line.settingsBytes();
+    {
+      std::optional<AsAnotherUser> nobody;
+      if (!panelIsSuperuser && superuser) {
+        nobody.emplace(65534);
+        if (!nobody->acting()) QSKIP("the superuser cannot become another user here");
+      }
+      DeviceSerialPort port(OnlyCom1(path));
+      try {
+        port.setPortOpen(true);
+        QFAIL("the port was taken from its holder");
+      } catch (const SerialPortError& error) {
+        QCOMPARE(int(error.cause()), int(SerialPortError::Cause::InUse));
+        QCOMPARE(quintrel::DescribeProbeFailure(error), path + ": another program holds the port.");
+        QCOMPARE(quintrel::DescribeOpenFailure(error),
+                 path + ": " + reason + ".\n\nAnother program holds the port; close it and try again.");
+      }
+      QVERIFY(!port.portOpen());
+    }
+    QCOMPARE(line.settingsBytes().toHex(' '), settings.toHex(' '));
+    int exclusive = -1;
+    QCOMPARE(::ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, how == u"exclusive" ? 1 : 0);
+    QCOMPARE(line.finishAndReadLine(), QByteArray("hello\n"));
   }
 
   void closesAndOpensAgain() {
