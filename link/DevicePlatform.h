@@ -112,4 +112,20 @@ QStringList LockDirectories();
 QStringList SerialLibraryLockDirectories();
 bool ProcessAlive(long pid);
 
+// What stands at a lock file's name, found without following a link or
+// opening anything but a plain file: a named pipe there would never answer.
+struct FoundLockFile {
+  enum class Kind { None, Plain, Unreadable, Directory, Link, Pipe, Socket, Device };
+  Kind kind = Kind::None;
+  QByteArray start;  // a plain file's first bytes
+  QString why;       // the system's reason a plain file could not be read
+};
+FoundLockFile FindLockFile(const QString& path);
+
+// Whether a live process has the device open, as far as this user may see.
+enum class DeviceUse { Open, NotOpen, Unseen };
+DeviceUse UseOfDevice(long pid, const QString& devicePath);
+// A process's name, where this user may read it; else empty.
+QString ProcessName(long pid);
+
 }  // namespace quintrel::platform

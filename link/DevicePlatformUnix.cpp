@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -137,5 +138,82 @@ QStringList SerialLibraryLockDirectories() {
 }
 
 bool ProcessAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+namespace {
+
+FoundLockFile::Kind KindOf(mode_t mode) {
+  using Kind = FoundLockFile::Kind;
+  if (S_ISREG(mode)) return Kind::Plain;
+  if (S_ISDIR(mode)) return Kind::Directory;
+  if (S_ISLNK(mode)) return Kind::Link;
+  if (S_ISFIFO(mode)) return Kind::Pipe;
+  if (S_ISSOCK(mode)) return Kind::Socket;
+  return Kind::Device;
+}
+
+}  // namespace
+
+FoundLockFile FindLockFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) {
+    return {};
+  }
+  if (KindOf(info.st_mode) != FoundLockFile::Kind::Plain) {
+    return {KindOf(info.st_mode), {}, {}};
+  }
+  // Should something else take the file's place meanwhile: a link is not
+  // followed, a pipe does not wait for a writer, and neither is read.
+  const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    return errno == ELOOP
+               ? FoundLockFile{FoundLockFile::Kind::Link, {}, {}}
+               : FoundLockFile{FoundLockFile::Kind::Unreadable, {}, QString::fromLocal8Bit(std::strerror(errno))};
+  }
+  FoundLockFile found{FoundLockFile::Kind::Plain, {}, {}};
+  if (::fstat(file, &info) != 0 || KindOf(info.st_mode) != FoundLockFile::Kind::Plain) {
+    found.kind = KindOf(info.st_mode);
+  } else {
+    char start[64];
+    const ssize_t count = ::read(file, start, sizeof start);
+    if (count < 0) {
+      found = {FoundLockFile::Kind::Unreadable, {}, QString::fromLocal8Bit(std::strerror(errno))};
+    } else {
+      found.start = QByteArray(start, count);
+    }
+  }
+  ::close(file);
+  return found;
+}
+
+// Its descriptors in /proc, which only its own user and the superuser may
+// read; elsewhere, or for anyone else, nothing is seen.
+DeviceUse UseOfDevice(long pid, const QString& devicePath) {
+  struct stat device {};
+  if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0 || !S_ISCHR(device.st_mode)) {
+    return DeviceUse::Unseen;
+  }
+  const QByteArray folder = "/proc/" + QByteArray::number(qlonglong(pid)) + "/fd";
+  DIR* descriptors = ::opendir(folder.constData());
+  if (descriptors == nullptr) {
+    return DeviceUse::Unseen;
+  }
+  DeviceUse use = DeviceUse::NotOpen;
+  while (const dirent* entry = ::readdir(descriptors)) {
+    struct stat info {};
+    if (entry->d_name[0] != '.' && ::stat((folder + '/' + entry->d_name).constData(), &info) == 0 &&
+        S_ISCHR(info.st_mode) && info.st_rdev == device.st_rdev) {
+      use = DeviceUse::Open;
+      break;
+    }
+  }
+  ::closedir(descriptors);
+  return use;
+}
+
+QString ProcessName(long pid) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readLine(64).trimmed()) : QString();
+}
 
 }  // namespace quintrel::platform

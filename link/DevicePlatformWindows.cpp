@@ -95,6 +95,11 @@ qint64 SystemQueued(DeviceHandle) { return 0; }
 QStringList LockDirectories() { return {}; }
 QStringList SerialLibraryLockDirectories() { return {}; }
 
+// Never asked: there are no lock folders.
+FoundLockFile FindLockFile(const QString&) { return {}; }
+DeviceUse UseOfDevice(long, const QString&) { return DeviceUse::Unseen; }
+QString ProcessName(long) { return {}; }
+
 bool ProcessAlive(long pid) {
   const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
   if (process == nullptr) {

@@ -47,11 +47,9 @@ void DeviceSerialPort::open() {
                           QStringLiteral("No serial device stands behind COM%1.").arg(commPort_));
   }
   // The serial library takes a lock without its own program name for
-  // stale and would remove it: another program's live lock is honoured here.
-  if (const long holder = LiveLockHolder(path); holder != 0) {
-    throw SerialPortError(SerialPortError::Cause::InUse, path,
-                          QStringLiteral("the device is locked by process %1").arg(holder));
-  }
+  // stale and would remove it, and reads whatever stands at its lock file's
+  // name: other programs' lock files are looked at here first.
+  HonourLockFiles(path);
   // The serial library's open sets the line up at once, and on close sets
   // back what it found, which a program reading the line would notice: a
   // device held in a way it does not honour, or not for the superuser, is

@@ -1,12 +1,14 @@
 #include "link/PortLocks.h"
 
 #include "link/DevicePlatform.h"
+#include "link/SerialPortError.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 
 namespace quintrel {
 
@@ -22,13 +24,14 @@ QString NameBelowDev(const QString& devicePath) {
   return below.replace(u'/', u'_');
 }
 
-// The two names in use for one device in each lock directory: its base name
-// (minicom, lockdev) and the serial library's.
+// The two names in use for one device in each lock directory, the serial
+// library's among them: its base name (minicom, lockdev) and the serial
+// library's.
 QStringList LockFilesFor(const QString& devicePath) {
   const QString base = QFileInfo(devicePath).fileName();
   const QString below = NameBelowDev(devicePath);
   QStringList files;
-  for (const QString& dir : platform::LockDirectories()) {
+  for (const QString& dir : platform::LockDirectories() + platform::SerialLibraryLockDirectories()) {
     for (const QString& name : {base, below}) {
       const QString file = QStringLiteral("%1/LCK..%2").arg(dir, name);
       if (!files.contains(file)) {
@@ -39,20 +42,36 @@ QStringList LockFilesFor(const QString& devicePath) {
   return files;
 }
 
-long HolderIn(const QString& lockFile) {
-  QFile file(lockFile);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  const QByteArray content = file.read(64);
+// The PID that a lock file's first bytes name, as text or in the old binary
+// form; 0 for none.
+long PidIn(const QByteArray& start) {
   bool ascii = false;
-  long pid = content.split('\n').value(0).trimmed().toLong(&ascii);
-  if (!ascii && content.size() == int(sizeof(int))) {
+  long pid = start.split('\n').value(0).trimmed().toLong(&ascii);
+  if (!ascii && start.size() == int(sizeof(int))) {
     int binary = 0;
-    std::memcpy(&binary, content.constData(), sizeof binary);  // the old binary form
+    std::memcpy(&binary, start.constData(), sizeof binary);
     pid = binary;
   }
-  return pid > 0 ? pid : 0;
+  return pid > 0 && pid <= std::numeric_limits<int>::max() ? pid : 0;
+}
+
+// What makes a lock file no program's claim, or empty when it may be one.
+QString NotAClaim(const platform::FoundLockFile& found) {
+  using Kind = platform::FoundLockFile::Kind;
+  switch (found.kind) {
+    case Kind::Directory: return QStringLiteral("it is a directory");
+    case Kind::Link: return QStringLiteral("it is a symbolic link");
+    case Kind::Pipe: return QStringLiteral("it is a named pipe");
+    case Kind::Socket: return QStringLiteral("it is a socket");
+    case Kind::Device: return QStringLiteral("it is a device");
+    case Kind::Plain:
+      if (found.start.isEmpty()) return QStringLiteral("it is empty");
+      if (PidIn(found.start) == 0) return QStringLiteral("it names no process");
+      break;
+    case Kind::None:
+    case Kind::Unreadable: break;
+  }
+  return {};
 }
 
 // Makes and removes a file of a lock file's size in the folder: the
@@ -98,14 +117,47 @@ QString LockFileProblem(const QString& devicePath) {
       .arg(name, firstRefusal.isEmpty() ? QStringLiteral("none of them is there") : firstRefusal);
 }
 
-long LiveLockHolder(const QString& devicePath) {
-  for (const QString& lockFile : LockFilesFor(devicePath)) {
-    const long pid = HolderIn(lockFile);
-    if (pid != 0 && platform::ProcessAlive(pid)) {
-      return pid;
+void HonourLockFiles(const QString& devicePath) {
+  using Kind = platform::FoundLockFile::Kind;
+  QString stray;  // the first, told only where no lock file shows a holder
+  for (const QString& file : LockFilesFor(devicePath)) {
+    const platform::FoundLockFile found = platform::FindLockFile(file);
+    if (found.kind == Kind::None) {
+      continue;
+    }
+    if (found.kind == Kind::Unreadable) {
+      throw SerialPortError(
+          SerialPortError::Cause::InUse, devicePath,
+          QStringLiteral("the lock file %1 cannot be read (%2), so another program may hold the device")
+              .arg(file, found.why));
+    }
+    if (const QString notAClaim = NotAClaim(found); !notAClaim.isEmpty()) {
+      if (stray.isEmpty()) {
+        stray = QStringLiteral("the lock file %1 is not a lock file another program could have made (%2): remove it")
+                    .arg(file, notAClaim);
+      }
+      continue;
+    }
+    const long pid = PidIn(found.start);
+    if (!platform::ProcessAlive(pid)) {
+      continue;  // stale
+    }
+    // Where its descriptors cannot be seen, it may well hold the device.
+    if (platform::UseOfDevice(pid, devicePath) != platform::DeviceUse::NotOpen) {
+      throw SerialPortError(SerialPortError::Cause::InUse, devicePath,
+                            QStringLiteral("the device is locked by process %1").arg(pid));
+    }
+    if (stray.isEmpty()) {
+      const QString name = platform::ProcessName(pid);
+      stray = QStringLiteral(
+                  "the lock file %1 names process %2, which does not have the device open: if that program does "
+                  "not use the port, remove the lock file")
+                  .arg(file, name.isEmpty() ? QString::number(pid) : QStringLiteral("%1 (%2)").arg(pid).arg(name));
     }
   }
-  return 0;
+  if (!stray.isEmpty()) {
+    throw SerialPortError(SerialPortError::Cause::StrayLockFile, devicePath, stray);
+  }
 }
 
 }  // namespace quintrel

@@ -9,10 +9,15 @@ namespace quintrel {
 // binary int, no program name). The others, flock() on the device and its
 // exclusive open, are looked at on the device itself (platform::DeviceClaim).
 
-// The PID of a live program whose lock file names the device, or 0. A lock
-// whose program is gone is stale and counts for nothing. Windows programs
-// keep no lock files: there a port is held by its open alone.
-long LiveLockHolder(const QString& devicePath);
+// Honours other programs' lock files for the device, looked at before the
+// serial library's own lock file reads whatever stands at its name (and
+// waits for good on a named pipe): throws InUse for one that names a live
+// program with the device open, or whose use this user cannot see, and
+// StrayLockFile for one that no program could have made or that names a
+// live program without the device. A lock whose program is gone is stale
+// and counts for nothing. Nothing found is changed, followed or removed.
+// Windows programs keep no lock files: there a port is held by its open alone.
+void HonourLockFiles(const QString& devicePath);
 
 // Why the serial library cannot make its lock file for the device (a full
 // or read-only lock folder: the folder and the system's reason), or empty

@@ -45,6 +45,9 @@ QString DescribeOpenFailure(const SerialPortError& error) {
                  "%1: %2\n\nSerial programs mark a port in use with a lock file, and without one the port is not "
                  "opened. Free some space in the lock folder or make it writable, then try again.")
           .arg(error.devicePath(), AsSentence(error.reason()));
+    case SerialPortError::Cause::StrayLockFile:
+      return QStringLiteral("%1: %2\n\nThe lock file is left as it is, and the port is not opened while it is there.")
+          .arg(error.devicePath(), AsSentence(error.reason()));
     case SerialPortError::Cause::BadSettings:
     case SerialPortError::Cause::Other: break;
   }
@@ -67,6 +70,7 @@ QString DescribeProbeFailure(const SerialPortError& error) {
     case SerialPortError::Cause::InUse:
       return QStringLiteral("%1: another program holds the port.").arg(error.devicePath());
     case SerialPortError::Cause::NoLockFile:
+    case SerialPortError::Cause::StrayLockFile:
       return QStringLiteral("%1: %2").arg(error.devicePath(), AsSentence(error.reason()));
     case SerialPortError::Cause::BadSettings:
     case SerialPortError::Cause::Other: break;

@@ -9,7 +9,10 @@ namespace quintrel {
 // A failure of the serial port service; callers catch it.
 class SerialPortError : public std::runtime_error {
 public:
-  enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, NoLockFile, Other };
+  // StrayLockFile: a lock file for the device that shows no program holding
+  // it (not one a program could have made, or naming one without the
+  // device), which the port is not opened past.
+  enum class Cause { NoDevice, BadSettings, PermissionDenied, InUse, NoLockFile, StrayLockFile, Other };
 
   SerialPortError(Cause cause, QString devicePath, QString reason, QString ownerGroup = {}, QString owner = {})
       : std::runtime_error((devicePath.isEmpty() ? reason : devicePath + QStringLiteral(": ") + reason).toStdString()),

@@ -19,8 +19,8 @@ public:
     }
     groups_.resize(std::size_t(std::max(::getgroups(0, nullptr), 0)));
     groups_.resize(std::size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
-    acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(uid), gid_t(uid), 0) == 0 &&
-              ::setresuid(uid, uid, 0) == 0;
+    acting_ =
+        ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(uid), gid_t(uid), 0) == 0 && ::setresuid(uid, uid, 0) == 0;
     if (!acting_) {
       restore();
     }

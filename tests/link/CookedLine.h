@@ -27,9 +27,10 @@ public:
     // Echoed once the line discipline has it.
     QByteArray echo;
     halfWaits_ = ::write(terminal_.masterFd(), "hel", 3) == 3 && QTest::qWaitFor([&] {
-      echo += drainMaster();
-      return echo.size() >= 3;
-    }) && echo == "hel";
+                   echo += drainMaster();
+                   return echo.size() >= 3;
+                 }) &&
+                 echo == "hel";
   }
 
   const QString& path() const { return terminal_.slavePath(); }

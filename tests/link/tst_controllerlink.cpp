@@ -281,8 +281,10 @@ private slots:
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("exclusive flock()") << "flock" << "another program has it locked";
-    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << "another program has it open exclusively";
+    QTest::newRow("exclusive flock()") << "flock"
+                                       << "another program has it locked";
+    QTest::newRow("exclusive open, the panel the superuser") << "exclusive"
+                                                             << "another program has it open exclusively";
   }
 
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect() {

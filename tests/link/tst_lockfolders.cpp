@@ -1,3 +1,4 @@
+#include "AsAnotherUser.h"
 #include "Pty.h"
 #include "SerialLockFolders.h"
 #include "TestPorts.h"
@@ -7,11 +8,21 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <optional>
+#include <thread>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using quintrel::DeviceSerialPort;
@@ -71,6 +82,81 @@ private:
   bool mounted_ = false;
 };
 
+// Every lock folder there is, each a fresh tmpfs of its own that anyone
+// may write, as /run/lock is.
+class FreshLockFolders {
+public:
+  FreshLockFolders() {
+    QStringList seen;
+    for (const QString& folder : SERIAL_LOCK_FOLDERS) {
+      const QString real = QFileInfo(folder).canonicalFilePath();
+      if (real.isEmpty() || seen.contains(real)) continue;
+      seen << real;
+      covered_.push_back(std::make_unique<CoveredFolder>(real, "size=1m,mode=1777"));
+      if (!covered_.back()->mounted()) failed_ << real;
+    }
+  }
+  // The folders that could not be covered.
+  const QStringList& failed() const { return failed_; }
+
+private:
+  std::vector<std::unique_ptr<CoveredFolder>> covered_;
+  QStringList failed_;
+};
+
+// What stands at a name, to be compared before and after: its kind and a
+// plain file's bytes or a link's target, the link not followed.
+QByteArray Entry(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) return "nothing";
+  QByteArray entry = QByteArray::number(info.st_mode & S_IFMT, 8) + ' ' + QByteArray::number(info.st_mode & 07777, 8);
+  if (S_ISLNK(info.st_mode)) {
+    char target[4096];
+    const ssize_t count = ::readlink(name.constData(), target, sizeof target);
+    entry += " -> " + QByteArray(target, int(std::max<ssize_t>(count, 0)));
+  } else if (S_ISREG(info.st_mode)) {
+    QFile file(path);
+    entry += ": " + (file.open(QIODevice::ReadOnly) ? file.readAll().toHex(' ') : QByteArray("unreadable"));
+  }
+  return entry;
+}
+
+QByteArray PidLine(qint64 pid) { return QByteArray::number(pid).rightJustified(10, ' ') + '\n'; }
+
+// Tells whether anyone opens a named pipe for reading while it watches: its
+// own open for writing waits for the first reader.
+class PipeWatch {
+public:
+  explicit PipeWatch(const QString& path) : path_(QFile::encodeName(path)) {
+    watcher_ = std::thread([this] {
+      const int end = ::open(path_.constData(), O_WRONLY | O_CLOEXEC);
+      opened_ = !stopping_;
+      if (end >= 0) ::close(end);
+    });
+  }
+  ~PipeWatch() { stop(); }
+  PipeWatch(const PipeWatch&) = delete;
+  PipeWatch& operator=(const PipeWatch&) = delete;
+
+  // Whether anyone opened it before now.
+  bool stop() {
+    if (watcher_.joinable()) {
+      stopping_ = true;
+      const int reader = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // releases the watcher
+      watcher_.join();
+      if (reader >= 0) ::close(reader);
+    }
+    return opened_;
+  }
+
+private:
+  QByteArray path_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> opened_{false};
+  std::thread watcher_;
+};
+
 }  // namespace
 
 class TestLockFolders : public QObject {
@@ -83,18 +169,21 @@ private slots:
 
   // The serial library takes a lock file on every open. Where it cannot,
   // the port is refused for that and the user is told so, with the folder
-  // and the system's reason, not that another program holds the port.
+  // and the system's reason, not that another program holds the port. The
+  // file made to find that out is not left behind in the folder.
   void lockFileThatCannotBeMadeIsTheReasonGiven_data() {
     QTest::addColumn<QString>("folders");
     QTest::addColumn<int>("error");
-    QTest::newRow("the lock folder full") << "full" << ENOSPC;
-    QTest::newRow("every lock folder read-only") << "read-only" << EROFS;
-    QTest::newRow("the lock folder fine") << "fine" << 0;
+    QTest::addColumn<QStringList>("leftInFolder");
+    QTest::newRow("the lock folder full") << "full" << ENOSPC << QStringList{"filler"};
+    QTest::newRow("every lock folder read-only") << "read-only" << EROFS << QStringList{};
+    QTest::newRow("the lock folder fine") << "fine" << 0 << QStringList{};
   }
 
   void lockFileThatCannotBeMadeIsTheReasonGiven() {
     QFETCH(QString, folders);
     QFETCH(int, error);
+    QFETCH(QStringList, leftInFolder);
     std::vector<std::unique_ptr<CoveredFolder>> covered;
     QStringList seen;
     for (const QString& folder : SERIAL_LOCK_FOLDERS) {
@@ -137,6 +226,223 @@ private slots:
       }
     }
     QVERIFY(!port.portOpen());
+    QCOMPARE(QDir(SERIAL_LOCK_FOLDERS.first())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             leftInFolder);
+  }
+
+  // What stands at a lock file's name for the device decides, read without
+  // following a link or opening anything but a plain file, and left as it
+  // is. Only a live program that has the device open holds the port; a lock
+  // file no program could have made, or one naming a live program without
+  // the device, is told for what it is; a lock whose program is gone counts
+  // for nothing.
+  void lockFileIsToldForWhatItIsAndLeftAlone_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("baseName");  // LCK..3 for /dev/pts/3, else LCK..pts_3
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("reason");  // %1 the lock file, %2 the program in it
+    const int stray = int(SerialPortError::Cause::StrayLockFile);
+    const int inUse = int(SerialPortError::Cause::InUse);
+    QTest::newRow("a directory")
+        << "/var/lock" << false << "directory" << stray
+        << "the lock file %1 is not a lock file another program could have made (it is a directory): remove it";
+    QTest::newRow("a symbolic link to a live holder's lock file")
+        << "/var/lock" << false << "link" << stray
+        << "the lock file %1 is not a lock file another program could have made (it is a symbolic link): remove it";
+    QTest::newRow("a named pipe")
+        << "/var/lock" << false << "pipe" << stray
+        << "the lock file %1 is not a lock file another program could have made (it is a named pipe): remove it";
+    QTest::newRow("a socket")
+        << "/var/lock" << false << "socket" << stray
+        << "the lock file %1 is not a lock file another program could have made (it is a socket): remove it";
+    QTest::newRow("empty") << "/var/lock" << false << "empty" << stray
+                           << "the lock file %1 is not a lock file another program could have made (it is empty): "
+                              "remove it";
+    QTest::newRow("no number in it")
+        << "/var/lock" << false << "garbage" << stray
+        << "the lock file %1 is not a lock file another program could have made (it names no process): remove it";
+    QTest::newRow("a live program without the device")
+        << "/var/lock" << false << "live without the device" << stray
+        << "the lock file %1 names process %2 (cat), which does not have the device open: if that program does not "
+           "use the port, remove the lock file";
+    QTest::newRow("a live program with the device")
+        << "/var/lock" << false << "live with the device" << inUse << "the device is locked by process %2";
+    QTest::newRow("a live program with the device, its PID in binary")
+        << "/var/lock" << false << "binary live with the device" << inUse << "the device is locked by process %2";
+    QTest::newRow("a live program with the device, in /tmp under the base name")
+        << "/tmp" << true << "live with the device" << inUse << "the device is locked by process %2";
+    QTest::newRow("a program gone") << "/var/lock" << false << "gone" << -1 << "";
+  }
+
+  void lockFileIsToldForWhatItIsAndLeftAlone() {
+    QFETCH(QString, folder);
+    QFETCH(bool, baseName);
+    QFETCH(QString, what);
+    QFETCH(int, cause);
+    QFETCH(QString, reason);
+    const FreshLockFolders folders;
+    QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
+    Pty pty;
+    const QString path = pty.slavePath();
+    const QString lockFile =
+        folder + "/LCK.." + (baseName ? QFileInfo(path).fileName() : QString(path).remove(0, 5).replace(u'/', u'_'));
+    const QByteArray name = QFile::encodeName(lockFile);
+    // The holder is cat reading the test's pipe, so it ends with the test,
+    // however the test ends; its only descriptor of the device, if any, is
+    // its standard output.
+    QProcess holder;
+    const int inherited = pty.slaveFd();
+    holder.setChildProcessModifier([inherited] { ::close(inherited); });
+    if (what.contains(u"with the device") || what == u"link") holder.setStandardOutputFile(path, QIODevice::Append);
+    holder.start(QStringLiteral("cat"), QStringList());
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const auto endHolder = qScopeGuard([&] {
+      holder.kill();
+      holder.waitForFinished();
+    });
+    const QString target = QStringLiteral("/var/lock/elsewhere");
+    if (what == u"gone") {
+      holder.kill();
+      QVERIFY(holder.waitForFinished());
+    }
+    QFile file(lockFile);
+    if (what == u"directory") {
+      QVERIFY(QDir().mkdir(lockFile));
+    } else if (what == u"link") {
+      QFile pointed(target);
+      QVERIFY(pointed.open(QIODevice::WriteOnly) && pointed.write(PidLine(pid)) > 0);
+      pointed.close();
+      QVERIFY(QFile::link(target, lockFile));
+    } else if (what == u"pipe") {
+      QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (what == u"socket") {
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+      QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      ::close(listener);
+    } else {
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      if (what == u"garbage") {
+        file.write("no number in here\n");
+      } else if (what.startsWith(u"binary")) {
+        const int binary = int(pid);
+        file.write(reinterpret_cast<const char*>(&binary), sizeof binary);
+      } else if (what != u"empty") {
+        file.write(PidLine(pid));
+      }
+      file.close();
+    }
+    const QByteArray before = Entry(lockFile);
+    const QByteArray targetBefore = Entry(target);
+    std::optional<PipeWatch> watch;
+    if (what == u"pipe") watch.emplace(lockFile);
+
+    DeviceSerialPort port(OnlyCom1(path));
+    if (cause < 0) {
+      QVERIFY_THROWS_NO_EXCEPTION(port.setPortOpen(true));
+      QVERIFY(port.portOpen());
+      return;
+    }
+    std::optional<SerialPortError> failure;
+    try {
+      port.setPortOpen(true);
+    } catch (const SerialPortError& error) {
+      failure = error;
+    }
+    if (watch) QVERIFY2(!watch->stop(), "the named pipe was opened");
+    QVERIFY2(failure, "the port was opened");
+    QVERIFY(!port.portOpen());
+    const QString why =
+        QString(reason).replace(QStringLiteral("%1"), lockFile).replace(QStringLiteral("%2"), QString::number(pid));
+    QCOMPARE(int(failure->cause()), cause);
+    QCOMPARE(failure->reason(), why);
+    if (cause == int(SerialPortError::Cause::InUse)) {
+      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": another program holds the port.");
+      QCOMPARE(quintrel::DescribeOpenFailure(*failure),
+               path + ": " + why + ".\n\nAnother program holds the port; close it and try again.");
+    } else {
+      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": " + why + '.');
+      QCOMPARE(
+          quintrel::DescribeOpenFailure(*failure),
+          path + ": " + why + ".\n\nThe lock file is left as it is, and the port is not opened while it is there.");
+    }
+    QCOMPARE(Entry(lockFile), before);
+    QCOMPARE(Entry(target), targetBefore);
+  }
+
+  // A lock file of a live program of another user (kill() answers EPERM,
+  // its descriptors cannot be seen) is not stale, however old: the port is
+  // not taken, whether or not the lock file may be read.
+  void lockOfAnotherUsersLiveProgramIsHonoured_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("reason");  // %1 the lock file, %2 the program in it
+    QTest::newRow("its lock file readable") << 0644 << "the device is locked by process %2";
+    QTest::newRow("its lock file unreadable")
+        << 0600 << "the lock file %1 cannot be read (Permission denied), so another program may hold the device";
+  }
+
+  void lockOfAnotherUsersLiveProgramIsHonoured() {
+    QFETCH(int, mode);
+    QFETCH(QString, reason);
+    if (::getuid() != 0) QSKIP("needs the superuser to run programs as two other users");
+    const FreshLockFolders folders;
+    QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
+    Pty pty;
+    const QString path = pty.slavePath();
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);  // the panel's user may open it
+    constexpr uid_t HOLDER = 65533;
+    constexpr uid_t PANEL = 65534;
+    QProcess holder;
+    holder.setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(HOLDER, HOLDER, HOLDER) != 0 ||
+          ::setresuid(HOLDER, HOLDER, HOLDER) != 0) {
+        ::_exit(127);
+      }
+    });
+    holder.setStandardOutputFile(path, QIODevice::Append);
+    holder.start(QStringLiteral("cat"), QStringList());
+    QVERIFY(holder.waitForStarted());
+    const auto endHolder = qScopeGuard([&] {
+      holder.kill();
+      holder.waitForFinished();
+    });
+    const qint64 pid = holder.processId();
+    const QString lockFile = "/var/lock/LCK.." + QString(path).remove(0, 5).replace(u'/', u'_');
+    const QByteArray name = QFile::encodeName(lockFile);
+    {
+      QFile file(lockFile);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PidLine(pid)) > 0);
+    }
+    // Made an hour ago, by the holder's user.
+    const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(name.constData(), anHourAgo), 0);
+    QCOMPARE(::chown(name.constData(), HOLDER, HOLDER), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    const QByteArray before = Entry(lockFile);
+    {
+      const AsAnotherUser panelUser(PANEL);
+      QVERIFY(panelUser.acting());
+      QCOMPARE(::kill(pid_t(pid), 0), -1);
+      QCOMPARE(errno, EPERM);
+      DeviceSerialPort port(OnlyCom1(path));
+      try {
+        port.setPortOpen(true);
+        QFAIL("the port was taken");
+      } catch (const SerialPortError& failure) {
+        const QString why =
+            QString(reason).replace(QStringLiteral("%1"), lockFile).replace(QStringLiteral("%2"), QString::number(pid));
+        QCOMPARE(int(failure.cause()), int(SerialPortError::Cause::InUse));
+        QCOMPARE(quintrel::DescribeOpenFailure(failure),
+                 path + ": " + why + ".\n\nAnother program holds the port; close it and try again.");
+      }
+      QVERIFY(!port.portOpen());
+    }
+    QCOMPARE(Entry(lockFile), before);
   }
 };
 
