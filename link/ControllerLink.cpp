@@ -46,7 +46,10 @@ void ControllerLink::ProbePort(int n) {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
     probeProblem_[n - 1] = DescribeProbeFailure(error);
-    heldAtProbe_[n - 1] = error.cause() == SerialPortError::Cause::InUse;
+    // A lock file is empty between its making and its writing, so one that
+    // shows no holder may yet become another program's, or go.
+    heldAtProbe_[n - 1] =
+        error.cause() == SerialPortError::Cause::InUse || error.cause() == SerialPortError::Cause::StrayLockFile;
   }
   try {
     portAvailable_[n - 1] = port_.portOpen();

@@ -61,7 +61,7 @@ private:
   LinkView& view_;
   std::array<bool, PORT_COUNT> portAvailable_{};
   std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
-  std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it when probed
+  std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it, or may have, when probed
   std::size_t probeRetries_ = 0;
   bool userChosePort_ = false;
   QTimer* probeRetry_ = new QTimer(this);

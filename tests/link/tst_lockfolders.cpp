@@ -1,8 +1,10 @@
 #include "AsAnotherUser.h"
+#include "FakeLinkView.h"
 #include "Pty.h"
 #include "SerialLockFolders.h"
 #include "TestPorts.h"
 
+#include "link/ControllerLink.h"
 #include "link/DeviceSerialPort.h"
 #include "link/SerialPortError.h"
 
@@ -373,6 +375,31 @@ private slots:
     }
     QCOMPARE(Entry(lockFile), before);
     QCOMPARE(Entry(target), targetBefore);
+  }
+
+  // Another serial program's lock file is empty between its making and its
+  // writing: a port whose lock file shows no holder at the probe is probed
+  // again, as a held one is, and is available once the file has gone.
+  void portWithAStrayLockFileAtTheProbeIsProbedAgain() {
+    const FreshLockFolders folders;
+    QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
+    Pty pty;
+    const QString path = pty.slavePath();
+    const QString lockFile = "/var/lock/LCK.." + QString(path).remove(0, 5).replace(u'/', u'_');
+    QVERIFY(QFile(lockFile).open(QIODevice::WriteOnly));
+    DeviceSerialPort port(OnlyCom1(path));
+    quintrel::PanelState state;
+    FakeLinkView view;
+    quintrel::ControllerLink link(port, state, view);
+    link.ScanPorts();
+    QVERIFY(!view.enabled[0]);
+    QCOMPARE(view.problems[0], path + ": the lock file " + lockFile +
+                                   " is not a lock file another program could have made (it is empty): remove it.");
+    QVERIFY(link.probeRetryPending());
+    QVERIFY(QFile::remove(lockFile));
+    QTRY_VERIFY_WITH_TIMEOUT(view.enabled[0], 30000);
+    QCOMPARE(view.problems[0], QString());
+    QVERIFY(!port.portOpen());
   }
 
   // A lock file of a live program of another user (kill() answers EPERM,
