@@ -216,81 +216,51 @@ private slots:
     QVERIFY(!port.portOpen());
   }
 
-  // Another program holds the port in ways the serial library does not
-  // see for itself: a classic lock file, or flock() on the device.
+  // Another program holds the port with flock() on the device, which the
+  // serial library does not see for itself; lock files are the lock-folder
+  // test's, in folders of its own.
   void portsHeldByOtherProgramsStayUntouched_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("held");
-    QTest::newRow("lock file of a live program") << "live lock" << true;
-    QTest::newRow("lock file of a program gone") << "stale lock" << false;
-    QTest::newRow("flock() by another program") << "flock" << true;
-    QTest::newRow("shared flock() by another program") << "shared flock" << true;
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("flock() by another program") << "--exclusive";
+    QTest::newRow("shared flock() by another program") << "--shared";
   }
 
   void portsHeldByOtherProgramsStayUntouched() {
-    QFETCH(QString, how);
-    QFETCH(bool, held);
+    QFETCH(QString, mode);
     Pty pty;
     const QString path = pty.slavePath();
-    QProcess holder;
-    QString lockFile;
     // The holder is cat reading the test's pipe, so it ends with the test,
     // however the test ends.
-    if (how.endsWith(u"flock")) {
-      const QString mode = how == u"flock" ? QStringLiteral("--exclusive") : QStringLiteral("--shared");
-      holder.start(QStringLiteral("flock"), {mode, "--no-fork", path, "cat"});
-      QVERIFY(holder.waitForStarted());
-      const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-      QVERIFY(probe >= 0);
-      QVERIFY(QTest::qWaitFor([&] {
-        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-          ::flock(probe, LOCK_UN);
-          return false;
-        }
-        return true;
-      }));
-      ::close(probe);
-    } else {
-      holder.start(QStringLiteral("cat"), QStringList());
-      QVERIFY(holder.waitForStarted());
-      qint64 pid = holder.processId();
-      if (how == u"stale lock") {
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-      }
-      lockFile = QStringLiteral("/var/lock/LCK..%1").arg(QString(path).remove(0, 5).replace('/', '_'));
-      QFile file(lockFile);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        QSKIP("cannot write a lock file into /var/lock");
-      }
-      file.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
-    }
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {mode, "--no-fork", path, "cat"});
+    QVERIFY(holder.waitForStarted());
     const auto cleanUp = qScopeGuard([&] {
-      if (!lockFile.isEmpty()) QFile::remove(lockFile);
       holder.kill();
       holder.waitForFinished();
     });
+    const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(probe >= 0);
+    QVERIFY(QTest::qWaitFor([&] {
+      if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(probe, LOCK_UN);
+        return false;
+      }
+      return true;
+    }));
+    ::close(probe);
     DeviceSerialPort port(OnlyCom1(path));
-    if (held) {
-      try {
-        port.setPortOpen(true);
-        QFAIL("the port was taken from its holder");
-      } catch (const SerialPortError& error) {
-        QCOMPARE(int(error.cause()), int(SerialPortError::Cause::InUse));
-      }
-      QVERIFY(!port.portOpen());
-      QVERIFY(lockFile.isEmpty() || QFile::exists(lockFile));
-      // Once its holder has ended, nothing it started holds the port on.
-      if (lockFile.isEmpty()) {
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-        QVERIFY_THROWS_NO_EXCEPTION(port.setPortOpen(true));
-        QVERIFY(port.portOpen());
-      }
-    } else {
+    try {
       port.setPortOpen(true);
-      QVERIFY(port.portOpen());
+      QFAIL("the port was taken from its holder");
+    } catch (const SerialPortError& error) {
+      QCOMPARE(int(error.cause()), int(SerialPortError::Cause::InUse));
     }
+    QVERIFY(!port.portOpen());
+    // Once its holder has ended, nothing it started holds the port on.
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QVERIFY_THROWS_NO_EXCEPTION(port.setPortOpen(true));
+    QVERIFY(port.portOpen());
   }
 
   // Another program holds the port in one of the ways the serial library
