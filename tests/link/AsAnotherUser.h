@@ -19,8 +19,10 @@ public:
     }
     groups_.resize(std::size_t(std::max(::getgroups(0, nullptr), 0)));
     groups_.resize(std::size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
-    acting_ =
-        ::setgroups(0, nullptr) == 0 && ::setresgid(gid_t(uid), gid_t(uid), 0) == 0 && ::setresuid(uid, uid, 0) == 0;
+    if (::setgroups(0, nullptr) != 0) {
+      return;  // nothing changed, as in a user namespace of one user
+    }
+    acting_ = ::setresgid(gid_t(uid), gid_t(uid), 0) == 0 && ::setresuid(uid, uid, 0) == 0;
     if (!acting_) {
       restore();
     }

@@ -416,7 +416,7 @@ private slots:
   void lockOfAnotherUsersLiveProgramIsHonoured() {
     QFETCH(int, mode);
     QFETCH(QString, reason);
-    if (::getuid() != 0) QSKIP("needs the superuser to run programs as two other users");
+    if (!AsAnotherUser(65534).acting()) QSKIP("needs the superuser to run programs as two other users");
     const FreshLockFolders folders;
     QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
     Pty pty;
