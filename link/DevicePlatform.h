@@ -49,6 +49,9 @@ private:
   std::optional<DeviceHandle> device_;
 };
 
+// Why no device is there at all (the system's reason), or empty.
+QString WhyMissing(const QString& devicePath);
+
 // After an open refused for want of permission: true when this user may not
 // use the device at all, false when it is another program that holds it.
 bool AccessDenied(const QString& devicePath);

@@ -59,6 +59,13 @@ void DeviceClaim::release() {
   }
 }
 
+QString WhyMissing(const QString& devicePath) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(devicePath).constData(), &info) != 0 && errno == ENOENT
+             ? QString::fromLocal8Bit(std::strerror(ENOENT))
+             : QString();
+}
+
 bool AccessDenied(const QString& devicePath) {
   return ::access(QFile::encodeName(devicePath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }

@@ -14,6 +14,9 @@ DeviceClaim::~DeviceClaim() = default;
 DeviceClaim::Outcome DeviceClaim::take(const QString&) { return Outcome::Taken; }
 void DeviceClaim::release() {}
 
+// A COM port is no file to look for: its open tells.
+QString WhyMissing(const QString&) { return {}; }
+
 // "Access denied" on a serial port means another program has it open.
 bool AccessDenied(const QString&) { return false; }
 

@@ -46,6 +46,11 @@ void DeviceSerialPort::open() {
     throw SerialPortError(SerialPortError::Cause::NoDevice, {},
                           QStringLiteral("No serial device stands behind COM%1.").arg(commPort_));
   }
+  // Nobody holds a device that is not there; and the serial library would
+  // first take a lock file for it, or clear another program's away.
+  if (const QString missing = platform::WhyMissing(path); !missing.isEmpty()) {
+    throw SerialPortError(SerialPortError::Cause::Other, path, missing);
+  }
   // The serial library takes a lock without its own program name for
   // stale and would remove it, and reads whatever stands at its lock file's
   // name: other programs' lock files are looked at here first.

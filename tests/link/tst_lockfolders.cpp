@@ -275,6 +275,9 @@ private slots:
         << "/var/lock" << false << "binary live with the device" << inUse << "the device is locked by process %2";
     QTest::newRow("a live program with the device, in /tmp under the base name")
         << "/tmp" << true << "live with the device" << inUse << "the device is locked by process %2";
+    QTest::newRow("a live program's, the device not there")
+        << "/var/lock" << false << "device missing" << int(SerialPortError::Cause::Other)
+        << "No such file or directory";
     QTest::newRow("a program gone") << "/var/lock" << false << "gone" << -1 << "";
   }
 
@@ -287,7 +290,8 @@ private slots:
     const FreshLockFolders folders;
     QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
     Pty pty;
-    const QString path = pty.slavePath();
+    const QString path =
+        what == u"device missing" ? QStringLiteral("/dev/quintrel-lock-test-missing") : pty.slavePath();
     const QString lockFile =
         folder + "/LCK.." + (baseName ? QFileInfo(path).fileName() : QString(path).remove(0, 5).replace(u'/', u'_'));
     const QByteArray name = QFile::encodeName(lockFile);
@@ -363,7 +367,10 @@ private slots:
         QString(reason).replace(QStringLiteral("%1"), lockFile).replace(QStringLiteral("%2"), QString::number(pid));
     QCOMPARE(int(failure->cause()), cause);
     QCOMPARE(failure->reason(), why);
-    if (cause == int(SerialPortError::Cause::InUse)) {
+    if (cause == int(SerialPortError::Cause::Other)) {
+      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": " + why + '.');
+      QCOMPARE(quintrel::DescribeOpenFailure(*failure), path + ": " + why + '.');
+    } else if (cause == int(SerialPortError::Cause::InUse)) {
       QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": another program holds the port.");
       QCOMPARE(quintrel::DescribeOpenFailure(*failure),
                path + ": " + why + ".\n\nAnother program holds the port; close it and try again.");
