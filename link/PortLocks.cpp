@@ -24,9 +24,9 @@ QString NameBelowDev(const QString& devicePath) {
   return below.replace(u'/', u'_');
 }
 
-// The two names in use for one device in each lock directory, the serial
-// library's among them: its base name (minicom, lockdev) and the serial
-// library's.
+// The two names in use for one device, its base name (minicom, lockdev) and
+// the serial library's, in every lock directory of other programs and of
+// the serial library.
 QStringList LockFilesFor(const QString& devicePath) {
   const QString base = QFileInfo(devicePath).fileName();
   const QString below = NameBelowDev(devicePath);
