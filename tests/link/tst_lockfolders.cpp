@@ -1,5 +1,6 @@
 #include "AsAnotherUser.h"
 #include "FakeLinkView.h"
+#include "PrivateWorld.h"
 #include "Pty.h"
 #include "SerialLockFolders.h"
 #include "TestPorts.h"
@@ -32,40 +33,9 @@ using quintrel::SerialPortError;
 
 namespace {
 
-bool WriteFile(const char* path, const QByteArray& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  const bool written = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
-  if (fd >= 0) ::close(fd);
-  return written;
-}
-
-// Before any thread starts: mounts of this process's own, the superuser's
-// or, for anyone else, those of a user namespace. Nothing it mounts reaches
-// the rest of the machine.
-QString EnterPrivateMounts() {
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!WriteFile("/proc/self/setgroups", "deny") ||
-        !WriteFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1") ||
-        !WriteFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
-      return QStringLiteral("no user namespace of its own");
-    }
-  }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return QStringLiteral("its mounts cannot be kept private");
-  }
-  return {};
-}
-
-QString mountsRefused;
-
 // A folder's own mount for one test, gone when the test ends. The test's
-// mounts cover the lock folders only in its own namespace: the machine's
-// folders stay as they are.
+// mounts cover the lock folders only in its world's own namespace: the
+// machine's folders stay as they are.
 class CoveredFolder {
 public:
   CoveredFolder(const QString& folder, const QByteArray& options) : path_(QFile::encodeName(folder)) {
@@ -166,7 +136,9 @@ class TestLockFolders : public QObject {
 
 private slots:
   void initTestCase() {
-    if (!mountsRefused.isEmpty()) QSKIP(qPrintable(mountsRefused));
+    if (!InPrivateWorld()) {
+      QSKIP("it mounts over the lock folders: only in a world of its own (quintrel-private-world)");
+    }
   }
 
   // The serial library takes a lock file on every open. Where it cannot,
@@ -480,11 +452,6 @@ private slots:
   }
 };
 
-int main(int argc, char* argv[]) {
-  mountsRefused = EnterPrivateMounts();
-  QCoreApplication app(argc, argv);
-  TestLockFolders test;
-  return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestLockFolders)
 
 #include "tst_lockfolders.moc"
