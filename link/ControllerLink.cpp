@@ -7,8 +7,9 @@
 
 namespace quintrel {
 
-ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent)
-    : QObject(parent), port_(port), state_(state), view_(view) {
+ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent,
+                               const ProbeRetryDelays& probeRetryDelays)
+    : QObject(parent), port_(port), state_(state), view_(view), probeRetryDelays_(probeRetryDelays) {
   Timer1->setTickHandler([this] { Tick(); });
   // Queued: the service reports from inside a write or its own notifier,
   // where the port must not be closed.
@@ -29,9 +30,9 @@ void ControllerLink::ScanPorts() {
 }
 
 void ControllerLink::RetryHeldPortsLater() {
-  if (probeRetries_ < PROBE_RETRY_DELAYS.size() &&
+  if (probeRetries_ < probeRetryDelays_.size() &&
       std::any_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
-    probeRetry_->start(PROBE_RETRY_DELAYS[probeRetries_++]);
+    probeRetry_->start(probeRetryDelays_[probeRetries_++]);
   }
 }
 

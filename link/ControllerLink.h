@@ -19,9 +19,9 @@ namespace quintrel {
 // only, though for over a second where its lock file is slow to reach the
 // disk: a port the probe found held is probed again after each of these
 // pauses in turn while it stays held, 3.75 s in all.
-inline constexpr std::array<std::chrono::milliseconds, 4> PROBE_RETRY_DELAYS{
-    std::chrono::milliseconds{250}, std::chrono::milliseconds{500}, std::chrono::milliseconds{1000},
-    std::chrono::milliseconds{2000}};
+using ProbeRetryDelays = std::array<std::chrono::milliseconds, 4>;
+inline constexpr ProbeRetryDelays PROBE_RETRY_DELAYS{std::chrono::milliseconds{250}, std::chrono::milliseconds{500},
+                                                     std::chrono::milliseconds{1000}, std::chrono::milliseconds{2000}};
 
 // Port discovery and selection, connecting and disconnecting, and the
 // transmit cycle that sends the panel's frame on every tick while connected.
@@ -29,10 +29,12 @@ class ControllerLink : public QObject {
   Q_OBJECT
 
 public:
-  ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent = nullptr);
+  // A test may wait out a shorter schedule of further probes.
+  ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent = nullptr,
+                 const ProbeRetryDelays& probeRetryDelays = PROBE_RETRY_DELAYS);
 
   // The start-up probe; ports found held are probed again after the
-  // PROBE_RETRY_DELAYS, unless connected by then.
+  // probeRetryDelays, unless connected by then.
   void ScanPorts();
   // The user's choice of port, which a later probe of held ports leaves alone.
   void SelectPort(int port);
@@ -59,6 +61,7 @@ private:
   SerialPort& port_;
   const PanelState& state_;
   LinkView& view_;
+  const ProbeRetryDelays probeRetryDelays_;
   std::array<bool, PORT_COUNT> portAvailable_{};
   std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
   std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it, or may have, when probed

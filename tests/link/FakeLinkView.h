@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // The port items, connect item, title and message box as the window lays
 // them out before start-up, kept as what the link asked them to show;
-// warnings are recorded instead of shown.
+// warnings are recorded instead of shown. A test may act the moment the
+// link shows what a probe of a port found.
 class FakeLinkView : public quintrel::LinkView {
 public:
   enum class Title { AsLaidOut, Disconnected, Connected };
@@ -23,7 +25,10 @@ public:
   bool portItemEnabled(int port) const override { return enabled[port - 1]; }
   void setPortItemEnabled(int port, bool on) override { enabled[port - 1] = on; }
   void setPortItemChecked(int port, bool on) override { checked[port - 1] = on; }
-  void setPortItemProblem(int port, const QString& text) override { problems[port - 1] = text; }
+  void setPortItemProblem(int port, const QString& text) override {
+    problems[port - 1] = text;
+    if (probeShown) probeShown(port);
+  }
   bool isShownConnected() const override { return connected; }
   void showConnected(bool on) override { connected = on; }
   void showConnectedInTitle(bool on) override { title = on ? Title::Connected : Title::Disconnected; }
@@ -36,4 +41,5 @@ public:
   bool connected = false;  // the connect item offers to connect
   Title title = Title::AsLaidOut;
   QList<Shown> warnings;
+  std::function<void(int port)> probeShown;
 };

@@ -125,6 +125,10 @@ private:
   bool busy_ = false;
 };
 
+// Further probes of held ports in quick succession, where the test waits for
+// them to end: the real pauses, some seconds, only in the test that needs them.
+constexpr ProbeRetryDelays QUICK_RETRIES{1ms, 2ms, 3ms, 4ms};
+
 // The link as the window holds it, on the test's own ports, after the
 // start-up steps that concern it: probe, line settings, first free port.
 struct Rig : TestPorts {
@@ -151,7 +155,7 @@ struct Rig : TestPorts {
   DeviceSerialPort port{table};
   PanelState state;
   FakeLinkView view;
-  ControllerLink link{port, state, view};
+  ControllerLink link{port, state, view, nullptr, QUICK_RETRIES};
 };
 
 }  // namespace
@@ -218,8 +222,8 @@ private slots:
     QTest::addColumn<int>("selected");
     const Behind4 com1Held{Behind::Held, Behind::Free, Behind::Missing, Behind::Nothing};
     QTest::newRow("COM1 let go") << com1Held << QList<int>{1} << "" << QList<bool>{true, true, false, false} << 1;
-    QTest::newRow("COM1 let go a second later")
-        << com1Held << QList<int>{} << "let COM1 go a second later" << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("COM1 let go after a further probe found it held")
+        << com1Held << QList<int>{} << "let COM1 go later" << QList<bool>{true, true, false, false} << 1;
     QTest::newRow("COM1 held on") << com1Held << QList<int>{} << "" << QList<bool>{false, true, false, false} << 2;
     QTest::newRow("none free, COM2 let go, COM3 held on")
         << Behind4{Behind::Missing, Behind::Held, Behind::Held, Behind::Nothing} << QList<int>{2} << ""
@@ -243,8 +247,10 @@ private slots:
     for (const int n : letGo) {
       rig.holders[n - 1].reset();
     }
-    if (meanwhile == u"let COM1 go a second later") {
-      QTimer::singleShot(1s, &rig.link, [&rig] { rig.holders[0].reset(); });
+    if (meanwhile == u"let COM1 go later") {
+      rig.view.probeShown = [&rig](int port) {
+        if (port == 1) rig.holders[0].reset();
+      };
     } else if (meanwhile == u"choose COM2") {
       rig.link.SelectPort(2);
     } else if (meanwhile == u"connect") {
@@ -304,7 +310,7 @@ private slots:
     DeviceSerialPort port(PortTable{PortEntry{}, PortEntry{}, PortEntry{}, PortEntry{path, {}}});
     PanelState state;
     FakeLinkView view;
-    ControllerLink link(port, state, view);
+    ControllerLink link(port, state, view, nullptr, QUICK_RETRIES);
     link.ScanPorts();
     port.setSettings(QStringLiteral("38400,N,8,1"));
     link.SelectFirstAvailablePort();
@@ -328,6 +334,27 @@ private slots:
     QCOMPARE(::ioctl(line.holderFd(), TIOCGEXCL, &exclusive), 0);
     QCOMPARE(exclusive, how == u"exclusive" ? 1 : 0);
     QCOMPARE(line.finishAndReadLine(), QByteArray("hello\n"));
+  }
+
+  // The window's own schedule of further probes spans 3.75 s, not one: a
+  // port that another panel's probe holds for some 2 s, its lock file slow
+  // to reach the disk, is found usable after all, and chosen.
+  void portHeldForTwoSecondsAtStartUpIsFoundUsable() {
+    TestPorts ports(Behind4{Behind::Held, Behind::Free, Behind::Missing, Behind::Nothing});
+    DeviceSerialPort port(ports.table);
+    PanelState state;
+    FakeLinkView view;
+    ControllerLink link(port, state, view);
+    link.ScanPorts();
+    link.SelectFirstAvailablePort();
+    QCOMPARE(view.enabled, (std::array<bool, 4>{false, true, false, false}));
+    QCOMPARE(view.checked, (std::array<bool, 4>{false, true, false, false}));
+    QTimer::singleShot(2s, &link, [&ports] { ports.holders[0].reset(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!link.probeRetryPending(), 30000);
+    QCOMPARE(view.enabled, (std::array<bool, 4>{true, true, false, false}));
+    QCOMPARE(view.checked, (std::array<bool, 4>{true, false, false, false}));
+    QCOMPARE(port.commPort(), 1);
+    QVERIFY(view.problems[0].isEmpty());
   }
 
   void selectingAPortMovesTheMarkOnly() {
