@@ -4,6 +4,9 @@
 //   --board     the virtual board reads COM1's line, in its own window
 // Without --board the line is read and dropped, and a line "hang up" on
 // standard input closes its far end, as when the board's cable is pulled.
+// SIGTERM, as the test ends it, closes the panel the normal way, port and
+// all, and ends the program even while the board's window is open.
+#include "app/TerminationSignals.h"
 #include "board/BoardWindow.h"
 #include "pty/PseudoTerminal.h"
 #include "ui/frmMain.h"
@@ -25,6 +28,7 @@ int main(int argc, char* argv[]) {
     ports[0] = PortEntry{line.slavePath(), {}};
   }
   frmMain window(ports);
+  TerminationSignals terminationSignals(window);
 
   std::unique_ptr<BoardWindow> board;
   QSocketNotifier drain(line.masterFd(), QSocketNotifier::Read);
@@ -33,6 +37,7 @@ int main(int argc, char* argv[]) {
     drain.setEnabled(false);
     input.setEnabled(false);
     board = std::make_unique<BoardWindow>(line.masterFd());
+    board->setAttribute(Qt::WA_QuitOnClose, false);
   }
   QObject::connect(&drain, &QSocketNotifier::activated, [&] {
     char bytes[4096];

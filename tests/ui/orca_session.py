@@ -52,6 +52,12 @@ class Session:
         self._spawn(["/usr/bin/python3", os.path.join(HERE, "orca-wrap.py"), "-u", os.path.join(self.home, "orca-prefs"),
                      "--debug-file", self.log_path])
         self.wait_for("Screen reader on.", since=0, raw=True)
+        # An Orca started anywhere else on this machine refuses to start beside a process of this user
+        # named "orca" (it asks pgrep): this session's must take no such name.
+        named = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                               text=True).stdout.split()
+        if named:
+            raise Failure("this session's Orca is named orca (%s): an Orca started elsewhere would refuse to" % named)
         self.panel = self._spawn([panel, *panel_args], stdin=subprocess.PIPE)
 
     def _start_display(self):
@@ -163,6 +169,20 @@ class Session:
     def tell_panel(self, line):
         self.panel.stdin.write((line + "\n").encode())
         self.panel.stdin.flush()
+
+    def end_panel(self):
+        """Ends the panel as the session's end does, with SIGTERM: it closes the normal way, its port too."""
+        self.panel.terminate()
+        try:
+            code = self.panel.wait(WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the panel did not end on SIGTERM")
+        if code != 0:
+            raise Failure("the panel ended on SIGTERM with status %d" % code)
+        locks = os.listdir("/var/lock") if os.path.isdir("/var/lock") else []
+        left = [name for name in locks if name.startswith("LCK..")]
+        if left:
+            raise Failure("the panel left %s in /var/lock" % left)
 
     def close(self):
         for process in reversed(self.processes):

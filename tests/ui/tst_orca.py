@@ -82,7 +82,8 @@ def run(panel_args, scenario, *args):
     try:
         s.wait_for("Reset All push button", since=0)
         s.activate("Quintrel ")
-        return scenario(s, *args)
+        scenario(s, *args)
+        s.end_panel()
     finally:
         s.close()
 
