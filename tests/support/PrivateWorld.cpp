@@ -324,5 +324,8 @@ int main(int argc, char* argv[]) {
   int killedBy = 0;
   if (::read(report[0], &killedBy, sizeof killedBy) == ssize_t(sizeof killedBy)) EndAsKilledBy(killedBy);
   if (WIFSIGNALED(status)) EndAsKilledBy(WTERMSIG(status));
-  return WEXITSTATUS(status);
+  // Without the exit handlers: this process's new processes would go into the
+  // PID namespace that ended with its first process, where none can start
+  // any more, and a sanitizer's leak check starts one.
+  _exit(WEXITSTATUS(status));
 }
