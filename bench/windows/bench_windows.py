@@ -12,7 +12,6 @@ import argparse
 import os
 import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -122,13 +121,7 @@ def run(args):
     finally:
         for process in (panel, floor):
             if process is not None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                process.wait()
-        for prefix in prefixes.values():
-            wine.kill_wine(prefix)
+                wine.end_wine(process)
         for line in lines:
             line.close()
         if display is not None:

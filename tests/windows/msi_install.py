@@ -61,15 +61,16 @@ class Prefix:
             script = f'"{e2e.WINE}" wineboot --init >&2\n{script}'
         script += f'\n"{e2e.WINESERVER}" -w\n'
         with open(self.log, "a") as log:
+            run = subprocess.Popen([os.path.join(HERE, "private-dev.sh"), "--", "bash", "-c", script],
+                                   env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
+                                   stdin=subprocess.DEVNULL, start_new_session=True)
             try:
-                done = subprocess.run([os.path.join(HERE, "private-dev.sh"), "--", "bash", "-c", script],
-                                      env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
-                                      stdin=subprocess.DEVNULL, timeout=WINE_SECONDS)
+                statuses, _ = run.communicate(timeout=WINE_SECONDS)
             except subprocess.TimeoutExpired:
                 raise Failure(f"Wine did not finish {commands} within {WINE_SECONDS} s")
             finally:
-                e2e.kill_wine(self.path)
-        return [int(status) for status in done.stdout.split()]
+                e2e.end_wine(run)
+        return [int(status) for status in statuses.split()]
 
     def drive_c(self, windows_path=""):
         """The Unix path of a path on drive C:."""
@@ -347,7 +348,6 @@ def run(msi, zip_path):
         if builder is not None and builder.poll() is None:
             builder.kill()
             builder.wait()
-        e2e.kill_wine(os.path.join(scratch, "prefix"))
         shutil.rmtree(scratch, ignore_errors=True)
 
 

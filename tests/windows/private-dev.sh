@@ -9,6 +9,11 @@
 # overrides of device permissions and exclusive opens (TIOCEXCL), as an
 # ordinary user's Wine would. Wine's servers there are its own: no other
 # run's Wine can be joined.
+#
+# It runs in a PID namespace of its own, and nothing COMMAND starts (Wine's
+# server and services among them) outlives the run: everything in there
+# ends when COMMAND does, when the run's process group gets SIGTERM (and
+# this returns once it has all ended), or when this script is killed.
 set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
@@ -45,11 +50,17 @@ if [ "${1:-}" = --inside ]; then
   if [ -d "/run/user/$(id -u)" ]; then
     mount -t tmpfs -o mode=700 quintrel-wine "/run/user/$(id -u)"
   fi
+  # This shell is the namespace's first process: it ends the rest when it
+  # is told to end, and its end ends them all.
+  trap 'kill -KILL -1 2>/dev/null; exit 143' TERM
   if [ "$unprivileged" = yes ]; then
     overrides=-dac_override,-dac_read_search,-sys_admin
-    exec setpriv --bounding-set="$overrides" --inh-caps="$overrides" -- "$@"
+    setpriv --bounding-set="$overrides" --inh-caps="$overrides" -- "$@" <&0 &
+  else
+    "$@" <&0 &
   fi
-  exec "$@"
+  wait $!
+  exit
 fi
 
 usage="usage: $0 [--com N PTY_SLAVE]... [--com1 PTY_SLAVE] [--unprivileged] -- COMMAND..."
@@ -68,4 +79,5 @@ done
 
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(--map-root-user)
-exec unshare --mount --propagation private "${as_root[@]}" bash "$0" --inside "$coms" "$unprivileged" "$@"
+exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc "${as_root[@]}" \
+  bash "$0" --inside "$coms" "$unprivileged" "$@"

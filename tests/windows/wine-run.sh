@@ -29,24 +29,9 @@ to_windows() { echo "Z:${1//\//\\}"; }
 
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix
-# This run's Wine, wineserver and services included: its server cannot be
-# reached from outside its namespace, so its processes are found by prefix.
-# Wine may start one (services start rpcss.exe) while they are being killed,
-# so the sweep goes on until it finds none.
-stop() {
-  local environ pid sweeps=0 found=yes
-  while [ $found = yes ] && [ $((sweeps += 1)) -le 100 ]; do
-    found=no
-    for environ in /proc/[0-9]*/environ; do
-      if { tr '\0' '\n' < "$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-        pid=${environ#/proc/}
-        kill -KILL "${pid%/environ}" 2>/dev/null && found=yes
-      fi
-    done
-  done
-  rm -rf "$scratch"
-}
-trap stop EXIT
+# This run's Wine, wineserver and services included, ends with private-dev.sh
+# (its PID namespace), which ends with this script however it ends.
+trap 'rm -rf "$scratch"' EXIT
 
 winepath=
 IFS=: read -r -a dirs <<< "$dll_dirs"
@@ -72,7 +57,7 @@ while IFS= read -r setting; do
   settings+=("$setting")
 done < <(env | grep '^QT_' || true)
 status=0
-"$here/private-dev.sh" "${private_dev[@]}" -- bash -c '
+setpriv --pdeathsig KILL -- "$here/private-dev.sh" "${private_dev[@]}" -- bash -c '
   wine=$1 program=$2 log=$3 setup_log=$4 count=$5
   shift 5
   # Once in a while a fresh prefix fails to boot on a loaded machine (Wine

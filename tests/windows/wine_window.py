@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from zip_end_to_end import WINE, WINESERVER, Display, Failure, check, kill_wine
+from zip_end_to_end import WINE, WINESERVER, Display, Failure, check, end_wine
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 # Wine made ready as in zip_end_to_end.py: the prefix, its services given
@@ -77,6 +77,7 @@ def test(dpi, dll_dirs, program, args):
     scratch = tempfile.mkdtemp(prefix="quintrel-dpi-")
     display = Display(SCREEN)
     test_log = os.path.join(scratch, "test-log.txt")
+    wine = None
     try:
         with open(os.path.join(scratch, "wine.log"), "w+") as wine_log:
             wine = start(display, scratch, dpi, dll_dirs.split(":"), program,
@@ -86,6 +87,7 @@ def test(dpi, dll_dirs, program, args):
             except subprocess.TimeoutExpired:
                 status = 1
                 print(f"FAIL: the test did not end within {RUN_SECONDS} s", file=sys.stderr)
+                end_wine(wine)
             if os.path.exists(test_log):
                 with open(test_log) as log:
                     print(log.read())
@@ -95,7 +97,8 @@ def test(dpi, dll_dirs, program, args):
                 status = status or 1
             return status
     finally:
-        kill_wine(os.path.join(scratch, "prefix"))
+        if wine is not None:
+            end_wine(wine)
         display.close()
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -114,10 +117,11 @@ def shoot(dpi, program, picture):
     def size(png):
         return struct.unpack(">II", png[16:24]) if len(png) > 24 else (0, 0)
 
+    wine = None
     try:
         with open(os.path.join(scratch, "wine.log"), "w+") as wine_log:
             # On a desktop of Wine's own, which frames its windows as Windows does.
-            start(display, scratch, dpi, [], program, [], wine_log, framed=SCREEN.rsplit("x", 1)[0])
+            wine = start(display, scratch, dpi, [], program, [], wine_log, framed=SCREEN.rsplit("x", 1)[0])
             # Once Wine is set up, the window is painted when two grabs a
             # moment apart agree.
             last = b""
@@ -133,7 +137,8 @@ def shoot(dpi, program, picture):
                 out.write(now)
             print(f"wrote {picture}: {size(now)[0]} x {size(now)[1]}")
     finally:
-        kill_wine(os.path.join(scratch, "prefix"))
+        if wine is not None:
+            end_wine(wine)
         display.close()
         shutil.rmtree(scratch, ignore_errors=True)
 

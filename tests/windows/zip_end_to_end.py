@@ -249,20 +249,17 @@ def cadence(chunks, cpu_seconds, wine_cpu_seconds):
     }
 
 
-def kill_wine(prefix):
-    """This run's Wine, wineserver and services included: its server cannot
-    be reached from outside its namespace, so its processes go by prefix.
-    Wine may start one (services start rpcss.exe) while they are being
-    killed, so this goes on until none is found."""
-    for _ in range(100):
-        pids = wine_pids(prefix)
-        if not pids:
-            return
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+def end_wine(run):
+    """Ends a run of private-dev.sh started in a session of its own, and its
+    Wine with it, wineserver and services included: they all live in the
+    run's PID namespace, which SIGTERM to the run's process group empties.
+    Returns once all of it has ended."""
+    if run.returncode is None:
+        try:
+            os.killpg(run.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    run.wait()
 
 
 def exit_by_menu(display, window, panel):
@@ -415,12 +412,7 @@ def run_panel(folder, prefix, scratch, seconds, adapter_at_com7=False):
         raise
     finally:
         if panel is not None:
-            try:
-                os.killpg(panel.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            panel.wait()
-        kill_wine(prefix)
+            end_wine(panel)
         if line is not None:
             line.close()
         if display is not None:
