@@ -11,7 +11,11 @@
 // - processes of its own: a PID namespace, whose first process ends them
 //   all when the test ends or when this launcher is killed;
 // - a network of its own, loopback only: its X displays and D-Bus buses,
-//   whose abstract sockets live in the network namespace, are its own.
+//   whose abstract sockets live in the network namespace, are its own;
+// - a runtime folder of its own (XDG_RUNTIME_DIR), and an empty
+//   /run/user/UID: programs keep sockets there named by the display's
+//   number, which is the same in every world (the accessibility bus falls
+//   back to the user's ~/.cache without one).
 // It is a launcher rather than a step in each test's main() so that the
 // namespaces are entered before the test program exists, let alone starts
 // a thread, whatever the test is written in (C++, shell, Python), and so
@@ -178,6 +182,20 @@ void Cover(const Folder& folder, const std::vector<std::string>& keep) {
   }
 }
 
+void OwnRuntimeFolder() {
+  const std::string machines = "/run/user/" + std::to_string(::getuid());
+  Folder folder{machines};
+  folder.original = ::open(machines.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder.original >= 0) {
+    Check(::fstat(folder.original, &folder.status) == 0, "opening " + machines);
+    Cover(folder, {});
+    ::close(folder.original);
+  }
+  char own[] = "/tmp/runtime-XXXXXX";
+  Check(::mkdtemp(own) != nullptr, "making its runtime folder");
+  ::setenv("XDG_RUNTIME_DIR", own, 1);
+}
+
 void LoopbackUp() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq request{};
@@ -221,6 +239,7 @@ void SetUpWorld(const char* command) {
   for (const Folder& folder : folders) {
     ::close(folder.original);
   }
+  OwnRuntimeFolder();
   LoopbackUp();
   (void)!::chdir(cwd);  // the folder as it is seen from in here, where it is kept in view
   ::setenv(PRIVATE_WORLD_MARK, MountNamespace().c_str(), 1);

@@ -20,8 +20,10 @@ const QString TOKEN = QString::number(QCoreApplication::applicationPid());
 
 // Runs a Python script in a world of its own.
 struct Inside {
-  explicit Inside(const QString& script, const QStringList& arguments = {}) {
+  explicit Inside(const QString& script, const QStringList& arguments = {},
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PRIVATE_WORLD_BIN),
                   QStringList{QStringLiteral("python3"), QStringLiteral("-c"), script} + arguments);
     process.waitForStarted();
@@ -83,10 +85,13 @@ import os, socket, sys
 folders, host_pty, host_pid, host_socket, token = sys.argv[1].split(":"), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 print("host pty", "seen" if os.path.exists(host_pty) else "unseen")
 print("host process", "seen" if os.path.exists("/proc/" + host_pid) else "unseen")
+runtime = os.environ.get("XDG_RUNTIME_DIR", "")
 for folder in folders:
-    print(folder, sorted(os.listdir(folder)))
+    print(folder, sorted(entry for entry in os.listdir(folder) if os.path.join(folder, entry) != runtime))
 master, slave = os.openpty()
 print("own pty", os.ttyname(slave))
+print("runtime", runtime != sys.argv[6], runtime.startswith("/tmp/"), oct(os.stat(runtime).st_mode & 0o777),
+      os.listdir(runtime))
 for folder in folders:
     open(os.path.join(folder, "quintrel-world-inside-" + token), "w").close()
 client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -151,7 +156,16 @@ private slots:
     QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), length), 0);
     QCOMPARE(::listen(listening, 1), 0);
 
-    Inside inside(SEES, {Paths(folders).join(u':'), hostPty.slavePath(), TOKEN, QString::fromUtf8(socketName), TOKEN});
+    // A runtime folder here with a bus in it, as a desktop session has.
+    QTemporaryDir runtime;
+    QVERIFY(QFile(runtime.filePath(QStringLiteral("bus"))).open(QIODevice::WriteOnly));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    Inside inside(
+        SEES,
+        {Paths(folders).join(u':'), hostPty.slavePath(), TOKEN, QString::fromUtf8(socketName), TOKEN, runtime.path()},
+        environment);
     QVERIFY(inside.process.waitForFinished(30000));
     ::close(listening);
     QStringList expected{"host pty unseen", "host process unseen"};
@@ -160,6 +174,7 @@ private slots:
                                                              : QStringLiteral(" ['%1']").arg(folder.keptInView));
     }
     expected << "own pty /dev/pts/0"
+             << "runtime True True 0o700 []"
              << "host socket refused";
     QCOMPARE(QString::fromUtf8(inside.process.readAllStandardOutput()).trimmed().split(u'\n'), expected);
     QCOMPARE(inside.process.exitCode(), 0);
