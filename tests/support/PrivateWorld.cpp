@@ -182,12 +182,14 @@ void Cover(const Folder& folder, const std::vector<std::string>& keep) {
   }
 }
 
+// The desktop session's runtime folder, its session bus among what is in
+// there, is covered too.
 void OwnRuntimeFolder() {
-  const std::string machines = "/run/user/" + std::to_string(::getuid());
-  Folder folder{machines};
-  folder.original = ::open(machines.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::string session = "/run/user/" + std::to_string(::getuid());
+  Folder folder{session};
+  folder.original = ::open(session.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder.original >= 0) {
-    Check(::fstat(folder.original, &folder.status) == 0, "opening " + machines);
+    Check(::fstat(folder.original, &folder.status) == 0, "opening " + session);
     Cover(folder, {});
     ::close(folder.original);
   }
