@@ -5,6 +5,7 @@
 #include "app/EventDispatcher.h"
 #include "app/LostDisplay.h"
 #include "app/TerminationSignals.h"
+#include "link/DeviceWatch.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -20,7 +21,11 @@ int RunPanel(int& argc, char* argv[], const std::function<PortTable()>& listPort
   DisplayOpened();
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quintrel.Quintrel"));
-  frmMain window(listPorts());
+  // Watched before the ports are first listed: a device that comes
+  // meanwhile is not missed.
+  const std::unique_ptr<DeviceWatch> watch = WatchSystemDevices();
+  frmMain window(listPorts);
+  QObject::connect(watch.get(), &DeviceWatch::devicesChanged, &window, &frmMain::devicesChanged);
   TerminationSignals terminationSignals(window);
   LostDisplay lostDisplay(window);
   window.show();

@@ -7,6 +7,34 @@
 
 namespace quintrel {
 
+namespace {
+
+bool Lists(const PortTable& table, const QString& devicePath) {
+  return std::any_of(table.begin(), table.end(), [&](const PortEntry& entry) { return entry.devicePath == devicePath; });
+}
+
+// Item n of a new table keeps the device it stood for: it takes its place
+// there, or stands for nothing once the device has gone. What it displaces
+// goes where the other stood, or to an item without a device.
+void KeepDevice(PortTable& table, int n, const PortEntry& kept) {
+  PortEntry& item = table[n - 1];
+  const auto there = std::find_if(table.begin(), table.end(),
+                                  [&](const PortEntry& entry) { return entry.devicePath == kept.devicePath; });
+  if (there != table.end()) {
+    std::swap(*there, item);
+    return;
+  }
+  const auto free = std::find_if(table.begin(), table.end(), [&](const PortEntry& entry) {
+    return &entry != &item && entry.devicePath.isEmpty();
+  });
+  if (free != table.end()) {
+    *free = item;
+  }
+  item = {};
+}
+
+}  // namespace
+
 ControllerLink::ControllerLink(SerialPort& port, const PanelState& state, LinkView& view, QObject* parent,
                                const ProbeRetryDelays& probeRetryDelays)
     : QObject(parent), port_(port), state_(state), view_(view), probeRetryDelays_(probeRetryDelays) {
@@ -39,6 +67,7 @@ void ControllerLink::RetryHeldPortsLater() {
 void ControllerLink::ProbePort(int n) {
   // Each step on its own: a failure is swallowed and the next step runs.
   heldAtProbe_[n - 1] = false;
+  noDevice_[n - 1] = false;
   try {
     port_.setCommPort(n);
   } catch (const SerialPortError&) {
@@ -47,6 +76,7 @@ void ControllerLink::ProbePort(int n) {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
     probeProblem_[n - 1] = DescribeProbeFailure(error);
+    noDevice_[n - 1] = error.cause() == SerialPortError::Cause::NoDevice;
     // A lock file is empty between its making and its writing, so one that
     // shows no holder may yet become another program's, or go.
     heldAtProbe_[n - 1] =
@@ -94,6 +124,7 @@ void ControllerLink::SelectPort(int port) {
 }
 
 void ControllerLink::Select(int port) {
+  checked_ = port;
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemChecked(n, n == port);
   }
@@ -108,6 +139,7 @@ void ControllerLink::SelectFirstAvailablePort() {
     }
   }
   // Nothing could be opened: no item claims a choice nobody made.
+  checked_ = 0;
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemChecked(n, false);
   }
@@ -125,13 +157,21 @@ void ControllerLink::Connect() {
   try {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
+    if (error.cause() == SerialPortError::Cause::NoDevice &&
+        std::all_of(noDevice_.begin(), noDevice_.end(), [](bool none) { return none; })) {
+      view_.showNoPortFound();
+      return;
+    }
     QString details =
         QStringLiteral("COM%1 could not be opened.\n\n%2").arg(port_.commPort()).arg(DescribeOpenFailure(error));
     if (std::none_of(portAvailable_.begin(), portAvailable_.end(), [](bool available) { return available; })) {
       // Nobody chose that port: say so, and why none could be chosen.
       details += QStringLiteral("\n\nNo port could be opened at start-up, so the last one tried was tried again:");
       for (int n = 1; n <= PORT_COUNT; ++n) {
-        details += QStringLiteral("\nCOM%1: %2").arg(n).arg(probeProblem_[n - 1]);
+        // Where the device has the item's own name, the problem starts with it.
+        const QString item = QStringLiteral("COM%1").arg(n);
+        details += port_.ports()[n - 1].devicePath == item ? u'\n' + probeProblem_[n - 1]
+                                                           : QStringLiteral("\n%1: %2").arg(item, probeProblem_[n - 1]);
       }
     }
     view_.showConnectFailed(details);
@@ -154,6 +194,66 @@ void ControllerLink::Disconnect() {
     view_.setPortItemEnabled(n, portAvailable_[n - 1]);
   }
   view_.showConnectedInTitle(false);
+  if (devicesChangedWhileConnected_) {
+    devicesChangedWhileConnected_ = false;
+    TakePorts(listPorts_());
+  }
+}
+
+void ControllerLink::ListPortsWith(std::function<PortTable()> listPorts) { listPorts_ = std::move(listPorts); }
+
+void ControllerLink::DevicesChanged() {
+  if (!listPorts_) {
+    return;
+  }
+  if (view_.isShownConnected()) {
+    devicesChangedWhileConnected_ = true;
+    return;
+  }
+  TakePorts(listPorts_());
+}
+
+void ControllerLink::TakePorts(PortTable fresh) {
+  const PortTable old = port_.ports();
+  // The user's own choice keeps its device while it is there.
+  const bool keepChoice = userChosePort_ && checked_ != 0;
+  if (keepChoice) {
+    KeepDevice(fresh, checked_, old[checked_ - 1]);
+  }
+  if (fresh == old) {
+    return;
+  }
+  const int selected = port_.commPort();
+  port_.setPorts(fresh);
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    const PortEntry& entry = fresh[n - 1];
+    if (entry == old[n - 1]) {
+      continue;
+    }
+    view_.setPortItemDevice(n, entry);
+    if (entry.devicePath != old[n - 1].devicePath) {
+      ProbePort(n);
+    }
+    ShowProbed(n);
+    if (portAvailable_[n - 1] && !Lists(old, entry.devicePath)) {
+      view_.showPortArrived(n);
+    }
+  }
+  port_.setCommPort(selected);
+  if (!keepChoice) {
+    SelectFirstAvailablePort();
+  } else if (fresh[checked_ - 1].devicePath.isEmpty()) {
+    // The chosen device has gone: no item claims it.
+    userChosePort_ = false;
+    checked_ = 0;
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      view_.setPortItemChecked(n, false);
+    }
+  }
+  if (!probeRetry_->isActive()) {
+    probeRetries_ = 0;
+    RetryHeldPortsLater();
+  }
 }
 
 void ControllerLink::Tick() {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 
 namespace quintrel {
 
@@ -43,6 +44,14 @@ public:
   void Tick();
   void ClosePortIfOpen();
 
+  // Where the ports come from once devices come and go: the table the
+  // system gives at the time of call.
+  void ListPortsWith(std::function<PortTable()> listPorts);
+  // Devices may have come or gone. Taken at once while disconnected; while
+  // connected nothing is probed, as other ports would be opened while frames
+  // go out, and the change waits for Disconnect.
+  void DevicesChanged();
+
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
   TransmitTimer* transmitTimer() const { return Timer1; }
   // Held ports wait to be probed once more.
@@ -57,6 +66,7 @@ private:
   void Connect();
   void Disconnect();
   void OnLineFailed(const QString& reason);
+  void TakePorts(PortTable fresh);
 
   SerialPort& port_;
   const PanelState& state_;
@@ -67,6 +77,10 @@ private:
   std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it, or may have, when probed
   std::size_t probeRetries_ = 0;
   bool userChosePort_ = false;
+  int checked_ = 0;                             // the item with the check mark, or none
+  std::array<bool, PORT_COUNT> noDevice_{};     // nothing stood behind it when probed
+  std::function<PortTable()> listPorts_;
+  bool devicesChangedWhileConnected_ = false;
   QTimer* probeRetry_ = new QTimer(this);
   bool waitedLastTick_ = false;  // the last tick found bytes still waiting
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);

@@ -21,6 +21,12 @@ void DeviceSerialPort::setCommPort(int port) {
   commPort_ = port;
 }
 
+void DeviceSerialPort::setPorts(const PortTable& ports) {
+  if (!port_.isOpen()) {
+    ports_ = ports;
+  }
+}
+
 void DeviceSerialPort::setSettings(const QString& settings) {
   const LineSettings line = ParseLineSettings(settings);
   port_.setBaudRate(line.baudRate);
@@ -43,8 +49,7 @@ void DeviceSerialPort::open() {
   }
   const QString path = ports_[commPort_ - 1].devicePath;
   if (path.isEmpty()) {
-    throw SerialPortError(SerialPortError::Cause::NoDevice, {},
-                          QStringLiteral("No serial device stands behind COM%1.").arg(commPort_));
+    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, NoDeviceBehind(commPort_));
   }
   // Nobody holds a device that is not there; and the serial library would
   // first take a lock file for it, or clear another program's away.
@@ -93,6 +98,10 @@ void DeviceSerialPort::open() {
       throw SerialPortError(SerialPortError::Cause::NoLockFile, path, problem);
     }
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
+  }
+  // Windows' own words for a COM name nothing stands behind are "File not found.".
+  if (error == QSerialPort::DeviceNotFoundError) {
+    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, NoDeviceBehind(commPort_));
   }
   if (platform::HeldElsewhere(reason)) {
     throw SerialPortError(SerialPortError::Cause::InUse, path, reason);

@@ -21,6 +21,8 @@ public:
 
   void setCommPort(int port) override;
   int commPort() const override { return commPort_; }
+  const PortTable& ports() const override { return ports_; }
+  void setPorts(const PortTable& ports) override;
   void setSettings(const QString& settings) override;
   void setPortOpen(bool open) override;
   bool portOpen() const override { return port_.isOpen(); }
@@ -34,7 +36,7 @@ private:
   void onError(QSerialPort::SerialPortError error);
   void reportFailure(const QString& reason);
 
-  const PortTable ports_;
+  PortTable ports_;
   QSerialPort port_;
   platform::DeviceClaim claim_;  // while open, and while opening
   platform::StraightWriter straight_;

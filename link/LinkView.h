@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/PortTable.h"
+
 #include <QString>
 
 namespace quintrel {
@@ -15,6 +17,11 @@ public:
   virtual void setPortItemChecked(int port, bool checked) = 0;
   // Why a port item is disabled, for its tooltip and accessible description.
   virtual void setPortItemProblem(int port, const QString& problem) = 0;
+  // The device an item stands for now that devices came or went; its
+  // problem, or none, follows.
+  virtual void setPortItemDevice(int port, const PortEntry& entry) = 0;
+  // A device that arrived made the item usable.
+  virtual void showPortArrived(int port) = 0;
 
   // The connect item names the action it offers, and that is the connection
   // state: there is no other.
@@ -25,6 +32,8 @@ public:
 
   // Modal warnings with one OK button; each returns once the user closed it.
   virtual void showConnectFailed(const QString& details) = 0;
+  // Connect found no serial device behind any item.
+  virtual void showNoPortFound() = 0;
   virtual void showConnectionLost(const QString& reason) = 0;
 };
 

@@ -13,6 +13,8 @@ inline constexpr int PORT_COUNT = 4;  // COM1..COM4
 struct PortEntry {
   QString devicePath;
   QString description;
+
+  bool operator==(const PortEntry&) const = default;
 };
 
 // Indexed by port number - 1.

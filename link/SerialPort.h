@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/PortTable.h"
+
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,11 @@ public:
 
   virtual void setCommPort(int port) = 0;
   virtual int commPort() const = 0;
+
+  // What stands behind each COMn; changed only while the port is closed,
+  // as devices come and go.
+  virtual const PortTable& ports() const = 0;
+  virtual void setPorts(const PortTable& ports) = 0;
 
   virtual void setSettings(const QString& settings) = 0;
 

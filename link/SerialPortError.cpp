@@ -14,6 +14,8 @@ QString UdevRuleFor(const QString& devicePath) {
 
 }  // namespace
 
+QString NoDeviceBehind(int port) { return QStringLiteral("No serial device stands behind COM%1.").arg(port); }
+
 QString AsSentence(const QString& text) { return text.endsWith(u'.') ? text : text + u'.'; }
 
 QString DescribeOpenFailure(const SerialPortError& error) {

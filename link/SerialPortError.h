@@ -35,6 +35,9 @@ private:
   QString owner_;
 };
 
+// Why COMn cannot be opened where no device stands behind it.
+QString NoDeviceBehind(int port);
+
 // Windows' reasons end in a full stop already; others get one.
 QString AsSentence(const QString& text);
 

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkgconf
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libglib2.0-dev
+  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libglib2.0-dev libudev-dev
   fonts-dejavu-core
 )
 # Extra sets by name, or single packages.

@@ -47,6 +47,8 @@ const QString TITLE_CONNECTED_SUFFIX = QStringLiteral("[Connected]");
 const QString MESSAGE_TITLE = QStringLiteral("Quintrel Demo");
 const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.");
 const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
+const QString MESSAGE_NO_PORT = QStringLiteral(
+    "No serial port was found. Plug in the board's USB serial adapter; Quintrel finds it when it arrives.");
 
 QString PortToolTip(const PortEntry& entry) {
   if (entry.devicePath.isEmpty()) {
@@ -60,10 +62,12 @@ QString PortToolTip(const PortEntry& entry) {
 
 }  // namespace
 
-frmMain::frmMain(PortTable ports, QWidget* parent)
+frmMain::frmMain(PortTable ports, QWidget* parent) : frmMain([ports] { return ports; }, parent) {}
+
+frmMain::frmMain(std::function<PortTable()> listPorts, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
-      ports_(std::move(ports)) {
+      listPorts_(std::move(listPorts)), ports_(listPorts_()) {
   InstallPanelAccessibility();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Quintrel"));
@@ -338,7 +342,10 @@ void frmMain::Initialize() {
   link_.SelectFirstAvailablePort();
   panel_.ResetAll();
   panel_.Store();
+  link_.ListPortsWith(listPorts_);
 }
+
+void frmMain::devicesChanged() { link_.DevicesChanged(); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
   releasePort();
@@ -380,6 +387,15 @@ void frmMain::setPortItemChecked(int port, bool checked) { mnuPortCom[port - 1]-
 void frmMain::setPortItemProblem(int port, const QString& problem) {
   portTips_[port - 1] = problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem;
   mnuPortCom[port - 1]->setToolTip(portTips_[port - 1]);
+}
+
+void frmMain::setPortItemDevice(int port, const PortEntry& entry) {
+  ports_[port - 1] = entry;
+  setPortItemProblem(port, {});
+}
+
+void frmMain::showPortArrived(int port) {
+  announcer_->say(QStringLiteral("COM%1 available: %2").arg(port).arg(ports_[port - 1].devicePath));
 }
 
 // Only the exact "&Connect" offers to connect; any other caption disconnects.
@@ -431,6 +447,8 @@ void frmMain::showPortItemTip(QAction* item) {
 }
 
 void frmMain::showConnectFailed(const QString& details) { showWarning(MESSAGE_CONNECT_FAILED, details); }
+
+void frmMain::showNoPortFound() { showWarning(MESSAGE_CONNECT_FAILED, MESSAGE_NO_PORT); }
 
 void frmMain::showConnectionLost(const QString& reason) { showWarning(MESSAGE_CONNECTION_LOST, reason); }
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -29,6 +30,10 @@ class frmMain : public QMainWindow, private PanelView, private LinkView {
   Q_OBJECT
 
 public:
+  // On the ports listPorts gives at start-up, and again each time devices
+  // come or go.
+  explicit frmMain(std::function<PortTable()> listPorts, QWidget* parent = nullptr);
+  // On a table that stays as it is.
   explicit frmMain(PortTable ports, QWidget* parent = nullptr);
   ~frmMain() override;
 
@@ -39,6 +44,9 @@ public:
   // The window's way out for the port: closed if open, and no tick follows.
   // Also run where the program ends without the window being closed.
   void releasePort();
+
+  // Serial devices may have arrived or left.
+  void devicesChanged();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -66,16 +74,20 @@ private:
   void setPortItemEnabled(int port, bool enabled) override;
   void setPortItemChecked(int port, bool checked) override;
   void setPortItemProblem(int port, const QString& problem) override;
+  void setPortItemDevice(int port, const PortEntry& entry) override;
+  void showPortArrived(int port) override;
   bool isShownConnected() const override;
   void showConnected(bool connected) override;
   void showConnectedInTitle(bool connected) override;
   void showConnectFailed(const QString& details) override;
+  void showNoPortFound() override;
   void showConnectionLost(const QString& reason) override;
 
   void setTitle(const QString& title);
   void showWarning(const QString& text, const QString& details);
 
-  const PortTable ports_;
+  const std::function<PortTable()> listPorts_;
+  PortTable ports_;  // what each item stands for, as the link last said
   QWidget* client_ = nullptr;
   QScrollArea* scroller_ = nullptr;  // only where the client would not fit the screen
   QMetaObject::Connection focusFollower_;

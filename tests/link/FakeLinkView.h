@@ -16,7 +16,7 @@
 class FakeLinkView : public quintrel::LinkView {
 public:
   enum class Title { AsLaidOut, Disconnected, Connected };
-  enum class Warning { ConnectFailed, ConnectionLost };
+  enum class Warning { ConnectFailed, NoPortFound, ConnectionLost };
   struct Shown {
     Warning warning;
     QString details;
@@ -29,15 +29,20 @@ public:
     problems[port - 1] = text;
     if (probeShown) probeShown(port);
   }
+  void setPortItemDevice(int port, const quintrel::PortEntry& entry) override { devices[port - 1] = entry; }
+  void showPortArrived(int port) override { arrived.push_back(port); }
   bool isShownConnected() const override { return connected; }
   void showConnected(bool on) override { connected = on; }
   void showConnectedInTitle(bool on) override { title = on ? Title::Connected : Title::Disconnected; }
   void showConnectFailed(const QString& details) override { warnings.push_back({Warning::ConnectFailed, details}); }
+  void showNoPortFound() override { warnings.push_back({Warning::NoPortFound, {}}); }
   void showConnectionLost(const QString& reason) override { warnings.push_back({Warning::ConnectionLost, reason}); }
 
   std::array<bool, quintrel::PORT_COUNT> enabled{true, true, true, true};
   std::array<bool, quintrel::PORT_COUNT> checked{true, false, false, false};
   std::array<QString, quintrel::PORT_COUNT> problems{};
+  quintrel::PortTable devices{};  // as told once devices came or went
+  QList<int> arrived;             // items a device that arrived made usable
   bool connected = false;  // the connect item offers to connect
   Title title = Title::AsLaidOut;
   QList<Shown> warnings;

@@ -13,6 +13,10 @@ Window::Window(quintrel::PortTable ports)
     : TestPorts({Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing}),
       form(std::make_unique<quintrel::frmMain>(std::move(ports))) {}
 
+Window::Window(std::function<quintrel::PortTable()> listPorts)
+    : TestPorts({Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing}),
+      form(std::make_unique<quintrel::frmMain>(std::move(listPorts))) {}
+
 bool Window::showAndActivate() {
   form->show();
   QApplication::setActiveWindow(form.get());

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <functional>
 #include <memory>
 
 // The real window on the test's own ports.
@@ -18,6 +19,8 @@ struct Window : TestPorts {
   explicit Window(const Behind4& behind = ALL_FREE);
   // On the given table, such as the system's own.
   explicit Window(quintrel::PortTable ports);
+  // On what listPorts gives, at start-up and each time devices change.
+  explicit Window(std::function<quintrel::PortTable()> listPorts);
 
   bool showAndActivate();
   bool menuKeys(Qt::Key menuKey, const QString& menuName, Qt::Key itemKey);

@@ -305,6 +305,33 @@ private slots:
     QVERIFY(!w.timer()->isActive());
   }
 
+  // Without any serial device, at start-up or once the last has gone, the
+  // warning says what to do.
+  void connectWithoutAnyPortSaysWhatToDo_data() {
+    QTest::addColumn<bool>("plugged");
+    QTest::newRow("none at start-up") << false;
+    QTest::newRow("none left") << true;
+  }
+
+  void connectWithoutAnyPortSaysWhatToDo() {
+    QFETCH(bool, plugged);
+    REQUIRE_PTY();
+    Pty adapter;
+    PortTable listed;
+    if (plugged) listed[0] = {adapter.slavePath(), {}};
+    Window w([&listed] { return listed; });
+    QVERIFY(w.showAndActivate());
+    listed = {};
+    w.form->devicesChanged();
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(w.boxes.seen.size(), 1);
+    QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Could not connect."));
+    QCOMPARE(w.boxes.seen[0].informative,
+             QStringLiteral("No serial port was found. Plug in the board's USB serial adapter; Quintrel finds it "
+                            "when it arrives."));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
+  }
+
   void lostLineShowsOneWarning() {
     REQUIRE_PTY();
     Window w;

@@ -158,6 +158,30 @@ private slots:
     }
     QCOMPARE(panel.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
   }
+
+  // A device plugged in is told once, with the item it made usable; its
+  // tooltip and description name it.
+  void anArrivalIsAnnouncedOnce() {
+    REQUIRE_PTY();
+    NotificationsShown shown;
+    qApp->installEventFilter(&shown);
+    Pty adapter;
+    quintrel::PortTable listed;
+    Window w([&listed] { return listed; });
+    QVERIFY(w.showAndActivate());
+    QVERIFY(!w.portItem(1)->isEnabled());
+    listed[0] = {adapter.slavePath(), QStringLiteral("FT232R USB UART")};
+    w.form->devicesChanged();
+    QCOMPARE(shown.said, QStringList{"COM1 available: " + adapter.slavePath()});
+    QVERIFY(w.portItem(1)->isEnabled());
+    QVERIFY(w.portItem(1)->isChecked());
+    QCOMPARE(w.portItem(1)->toolTip(), adapter.slavePath() + ": FT232R USB UART");
+    QAccessibleInterface* com1 = QAccessible::queryAccessibleInterface(w.portItem(1));
+    QVERIFY(com1 != nullptr);
+    QCOMPARE(com1->text(QAccessible::Description), adapter.slavePath() + ": FT232R USB UART");
+    w.form->devicesChanged();
+    QCOMPARE(shown.said.size(), 1);
+  }
 };
 
 QTEST_MAIN(TestScreenReader)

@@ -1,0 +1,198 @@
+// Serial devices that come and go after the start-up probe, on the test's
+// own pseudo-terminals: the link is told of each change and lists the ports
+// from a table the test owns, as the window would from the system.
+#include "FakeLinkView.h"
+#include "FrameBytes.h"
+#include "Pty.h"
+
+#include "link/ControllerLink.h"
+#include "link/DeviceSerialPort.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace quintrel;
+using Warning = FakeLinkView::Warning;
+
+namespace {
+
+constexpr int DEVICES = 3;  // A, B and C
+
+// Three devices the test plugs and unplugs, a table of COM1..COM4 made of
+// them, and the link on it after its start-up steps.
+struct Machine {
+  explicit Machine(const QList<int>& startTable) {
+    for (auto& device : devices) device = std::make_unique<Pty>();
+    listed = table(startTable);
+    port = std::make_unique<DeviceSerialPort>(listed);
+    link = std::make_unique<ControllerLink>(*port, state, view);
+    link->ScanPorts();
+    port->setSettings(QStringLiteral("38400,N,8,1"));
+    link->SelectFirstAvailablePort();
+    link->ListPortsWith([this] { return listed; });
+  }
+
+  // Device indices for COM1.., -1 for none.
+  PortTable table(const QList<int>& indices) const {
+    PortTable made;
+    for (qsizetype n = 0; n < indices.size(); ++n) {
+      if (indices[n] >= 0) made[n] = entry(indices[n]);
+    }
+    return made;
+  }
+  PortEntry entry(int index) const {
+    return {devices[index]->slavePath(), QStringLiteral("USB Serial %1").arg(QChar(u'A' + index))};
+  }
+  void change(const QList<int>& indices) {
+    listed = table(indices);
+    link->DevicesChanged();
+  }
+  QList<QString> paths() const {
+    QList<QString> shown;
+    for (const PortEntry& entry : port->ports()) shown << entry.devicePath;
+    return shown;
+  }
+  void checkNothingSent() {
+    for (const auto& device : devices) QCOMPARE(device->readAvailable(), QByteArray());
+  }
+
+  std::array<std::unique_ptr<Pty>, DEVICES> devices;
+  PortTable listed;
+  PanelState state;
+  FakeLinkView view;
+  std::unique_ptr<DeviceSerialPort> port;
+  std::unique_ptr<ControllerLink> link;
+};
+
+QString NoDevice(int n) { return QStringLiteral("No serial device stands behind COM%1.").arg(n); }
+
+}  // namespace
+
+class TestDeviceChanges : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { REQUIRE_PTY(); }
+
+  // While disconnected the table is made again; items whose device changed
+  // are probed, one that arrived is announced, and the user's own choice
+  // keeps its device while it is there.
+  void changesWhileDisconnectedTakeEffectAtOnce_data() {
+    QTest::addColumn<QList<int>>("before");  // devices behind COM1..COM4 at start-up
+    QTest::addColumn<int>("chosen");         // the item the user clicked, or 0
+    QTest::addColumn<QList<int>>("listed");  // what the system lists then, by its rules
+    QTest::addColumn<QList<int>>("after");   // devices behind the items then
+    QTest::addColumn<int>("checked");        // 0: no check mark
+    QTest::addColumn<QList<int>>("arrived");
+    QTest::newRow("adapter plugged into a machine without ports")
+        << QList<int>{} << 0 << QList<int>{0} << QList<int>{0, -1, -1, -1} << 1 << QList<int>{1};
+    QTest::newRow("an adapter ahead of the one start-up chose")
+        << QList<int>{0} << 0 << QList<int>{1, 0} << QList<int>{1, 0, -1, -1} << 1 << QList<int>{1};
+    QTest::newRow("the user's choice keeps its device")
+        << QList<int>{0, 1} << 2 << QList<int>{2, 0, 1} << QList<int>{2, 1, 0, -1} << 2 << QList<int>{1};
+    QTest::newRow("the user's choice unplugged")
+        << QList<int>{0, 1} << 2 << QList<int>{0} << QList<int>{0, -1, -1, -1} << 0 << QList<int>{};
+    QTest::newRow("start-up's choice unplugged")
+        << QList<int>{0, 1} << 0 << QList<int>{1} << QList<int>{1, -1, -1, -1} << 1 << QList<int>{};
+    QTest::newRow("the last device unplugged")
+        << QList<int>{0} << 0 << QList<int>{} << QList<int>{-1, -1, -1, -1} << 0 << QList<int>{};
+  }
+
+  void changesWhileDisconnectedTakeEffectAtOnce() {
+    QFETCH(QList<int>, before);
+    QFETCH(int, chosen);
+    QFETCH(QList<int>, listed);
+    QFETCH(QList<int>, after);
+    QFETCH(int, checked);
+    QFETCH(QList<int>, arrived);
+    Machine m(before);
+    if (chosen != 0) m.link->SelectPort(chosen);
+    m.change(listed);
+    QList<QString> expected;
+    for (const PortEntry& entry : m.table(after)) expected << entry.devicePath;
+    QCOMPARE(m.paths(), expected);
+    for (int n = 1; n <= PORT_COUNT; ++n) {
+      const bool usable = after[n - 1] >= 0;
+      QCOMPARE(m.view.enabled[n - 1], usable);
+      QCOMPARE(m.link->portAvailable(n), usable);
+      QCOMPARE(m.view.problems[n - 1], usable ? QString() : NoDevice(n));
+      QCOMPARE(m.view.checked[n - 1], n == checked);
+    }
+    if (checked != 0) QCOMPARE(m.port->commPort(), checked);
+    QCOMPARE(m.view.arrived, arrived);
+    QVERIFY(!m.port->portOpen());
+    QVERIFY(m.view.warnings.isEmpty());
+    m.checkNothingSent();
+    // Told again with nothing changed: nothing more happens.
+    m.view.arrived.clear();
+    m.change(listed);
+    QCOMPARE(m.view.arrived, QList<int>{});
+  }
+
+  // While connected nothing is probed and no item changes; what changed
+  // meanwhile is taken on Disconnect, also when the line is lost.
+  void changesWhileConnectedWaitForDisconnect_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("disconnect") << "disconnect";
+    QTest::newRow("line lost") << "line lost";
+  }
+
+  void changesWhileConnectedWaitForDisconnect() {
+    QFETCH(QString, end);
+    Machine m({0});
+    m.link->ToggleConnection();
+    QVERIFY(m.view.connected);
+    const PortTable connectedTable = m.port->ports();
+    const FakeLinkView before = m.view;
+    m.change({1, 0});
+    QCOMPARE(m.port->ports(), connectedTable);
+    QCOMPARE(m.view.enabled, before.enabled);
+    QCOMPARE(m.view.checked, before.checked);
+    QCOMPARE(m.view.problems, before.problems);
+    QCOMPARE(m.view.devices, before.devices);
+    QCOMPARE(m.view.arrived, QList<int>{});
+    m.link->Tick();
+    QCOMPARE(m.devices[0]->read(9), FrameBytes(m.state));
+    QCOMPARE(m.devices[1]->readAvailable(), QByteArray());
+    if (end == u"disconnect") {
+      m.link->ToggleConnection();
+      QVERIFY(m.view.warnings.isEmpty());
+    } else {
+      m.devices[0]->closeMaster();
+      QTRY_COMPARE(m.view.warnings.size(), 1);
+      QCOMPARE(m.view.warnings[0].warning, Warning::ConnectionLost);
+    }
+    QVERIFY(!m.view.connected);
+    QCOMPARE(m.paths(), (QList<QString>{m.devices[1]->slavePath(), m.devices[0]->slavePath(), "", ""}));
+    QCOMPARE(m.view.devices[0], m.entry(1));
+    QCOMPARE(m.view.devices[1], m.entry(0));
+    QCOMPARE(m.view.enabled, (std::array<bool, 4>{true, end == u"disconnect", false, false}));
+    QCOMPARE(m.view.checked, (std::array<bool, 4>{true, false, false, false}));
+    QCOMPARE(m.view.arrived, QList<int>{1});
+  }
+
+  // With no device behind any item, at start-up or once the last has gone,
+  // connect says what to do, and nothing else.
+  void connectWithoutAnyPortSaysWhatToDo_data() {
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("listed");
+    QTest::newRow("none at start-up") << QList<int>{} << QList<int>{};
+    QTest::newRow("none left") << QList<int>{0} << QList<int>{};
+  }
+
+  void connectWithoutAnyPortSaysWhatToDo() {
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, listed);
+    Machine m(before);
+    m.change(listed);
+    m.link->ToggleConnection();
+    QCOMPARE(m.view.warnings.size(), 1);
+    QCOMPARE(m.view.warnings[0].warning, Warning::NoPortFound);
+    QVERIFY(!m.view.connected);
+    QVERIFY(!m.port->portOpen());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceChanges)
+#include "tst_devicechanges.moc"
