@@ -4,6 +4,7 @@
 #include "link/SerialPortError.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quintrel {
 
@@ -13,24 +14,20 @@ bool Lists(const PortTable& table, const QString& devicePath) {
   return std::any_of(table.begin(), table.end(), [&](const PortEntry& entry) { return entry.devicePath == devicePath; });
 }
 
-// Item n of a new table keeps the device it stood for: it takes its place
-// there, or stands for nothing once the device has gone. What it displaces
-// goes where the other stood, or to an item without a device.
+// Item n of a new table keeps the device it stood for, or stands for
+// nothing once the device has gone; the others stand, in the new table's
+// order, for the rest.
 void KeepDevice(PortTable& table, int n, const PortEntry& kept) {
-  PortEntry& item = table[n - 1];
-  const auto there = std::find_if(table.begin(), table.end(),
+  std::vector<PortEntry> others(table.begin(), table.end());
+  const auto there = std::find_if(others.begin(), others.end(),
                                   [&](const PortEntry& entry) { return entry.devicePath == kept.devicePath; });
-  if (there != table.end()) {
-    std::swap(*there, item);
-    return;
+  PortEntry item;
+  if (there != others.end()) {
+    item = *there;
+    others.erase(there);
   }
-  const auto free = std::find_if(table.begin(), table.end(), [&](const PortEntry& entry) {
-    return &entry != &item && entry.devicePath.isEmpty();
-  });
-  if (free != table.end()) {
-    *free = item;
-  }
-  item = {};
+  others.insert(others.begin() + (n - 1), item);
+  std::copy_n(others.begin(), table.size(), table.begin());
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ private slots:
         << QList<int>{0, 1} << 2 << QList<int>{2, 0, 1} << QList<int>{2, 1, 0, -1} << 2 << QList<int>{1};
     QTest::newRow("the user's choice unplugged")
         << QList<int>{0, 1} << 2 << QList<int>{0} << QList<int>{0, -1, -1, -1} << 0 << QList<int>{};
+    QTest::newRow("the user's choice unplugged, the next adapter keeps its item")
+        << QList<int>{0, 1} << 1 << QList<int>{1} << QList<int>{-1, 1, -1, -1} << 0 << QList<int>{};
     QTest::newRow("start-up's choice unplugged")
         << QList<int>{0, 1} << 0 << QList<int>{1} << QList<int>{1, -1, -1, -1} << 1 << QList<int>{};
     QTest::newRow("the last device unplugged")
