@@ -75,7 +75,9 @@ def fetch_udev(cache):
     descriptions, as on a desktop. Of the version of this machine's libudev,
     which reads its database."""
     try:
-        version = run("dpkg-query", "-W", "-f=${Version}", "libudev1")
+        # The machine's own architecture: another one's libudev1 may be there too.
+        architecture = run("dpkg", "--print-architecture").strip()
+        version = run("dpkg-query", "-W", "-f=${Version}", f"libudev1:{architecture}")
     except (OSError, subprocess.CalledProcessError):
         raise Unavailable("no libudev1 here")
     folder = os.path.join(cache, f"udev-{version}")
