@@ -23,7 +23,7 @@ public:
   // The host's answer; it holds "error" when the request failed.
   QJsonObject ask(const QString& request);
 
-  // What a far end ("u1", "s0", "s1") received since the last take, and
+  // What a far end ("u1", "u2", "s0", "s1") received since the last take, and
   // when each piece came there, in seconds on the host's clock.
   struct Piece {
     double at = 0;

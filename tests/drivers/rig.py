@@ -11,8 +11,9 @@ the guest's console only when something failed. The rig fails when any
 program does.
 
 The guest has an FTDI USB serial adapter (QEMU's usb-serial, id "ftdi") and
-two 16550 UARTs; their far ends are pseudo-terminals, named here "u1" (the
-adapter), "s0" and "s1" (ttyS0, ttyS1). QEMU makes those of u1 and s0; that
+two 16550 UARTs, and a second adapter (id "ftdi2") waits to be plugged in;
+their far ends are pseudo-terminals, named here "u1" and "u2" (the adapters),
+"s0" and "s1" (ttyS0, ttyS1). QEMU makes those of u1, u2 and s0; that
 of s1 is made here and QEMU writes to its slave as to a serial device, so
 this side can stop it taking bytes, as a far end whose flow control holds
 the line. The programs ask this side for what only it can do on their
@@ -56,13 +57,16 @@ START_SECONDS = 60
 BOOT_SECONDS = 300
 RUN_SECONDS = 600
 QMP_SECONDS = 120
-FAR_ENDS = ["u1", "s0", "s1"]
+FAR_ENDS = ["u1", "u2", "s0", "s1"]
 # The far end that can be held, made here: QEMU's own pseudo-terminals take
 # some 18 KB before they refuse. Only a UART can be held alone: refused,
 # QEMU's USB adapter waits with the whole guest stopped.
 HELD_FAR_END = "s1"
 # The devices that can be unplugged and plugged again, by id.
-PLUGGABLE = {"ftdi": {"driver": "usb-serial", "id": "ftdi", "chardev": "u1", "bus": "xhci.0"}}
+PLUGGABLE = {
+    "ftdi": {"driver": "usb-serial", "id": "ftdi", "chardev": "u1", "bus": "xhci.0"},
+    "ftdi2": {"driver": "usb-serial", "id": "ftdi2", "chardev": "u2", "bus": "xhci.0"},
+}
 # An ordinary user: nobody, in its own group alone unless told more.
 AS_USER = ["setpriv", "--reuid=nobody", "--regid=nogroup"]
 
@@ -244,6 +248,7 @@ class Guest:
             "-chardev", f"serial,id=s1,path={os.ttyname(self.held.slave)}", "-serial", "chardev:s1",
             "-device", "qemu-xhci,id=xhci",
             "-chardev", "pty,id=u1", "-device", ",".join(f"{k}={v}" for k, v in PLUGGABLE["ftdi"].items()),
+            "-chardev", "pty,id=u2",
             "-virtfs", "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap",
         ]
         self.stderr = open(os.path.join(folder, "qemu.stderr"), "w+")

@@ -6,10 +6,12 @@
 #include "HostChannel.h"
 #include "TestWindow.h"
 
+#include "link/DeviceWatch.h"
 #include "link/PortTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -96,6 +98,19 @@ Line Gather(HostChannel& host, const QString& farEnd, qsizetype minFrames, doubl
     line.error = QStringLiteral("%1 frames on %2, too few").arg(line.frames()).arg(farEnd);
   }
   return line;
+}
+
+bool Listed(const QString& devicePath) {
+  const quintrel::PortTable table = quintrel::SystemPortTable();
+  return std::any_of(table.begin(), table.end(),
+                     [&](const quintrel::PortEntry& entry) { return entry.devicePath == devicePath; });
+}
+
+void ClickPortItem(Window& w, int port) {
+  QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+  QMenu* menu = w.get<QMenu>("mnuPort");
+  QTRY_VERIFY(menu->isVisible());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.portItem(port)).center());
 }
 
 bool Connect(Window& w) { return w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C); }
@@ -271,6 +286,68 @@ private slots:
       QVERIFY(host_.take("u1").error.isEmpty());
       QCOMPARE(w->boxes.seen.size(), qsizetype(start == 0 ? 1 : 0));
     }
+  }
+
+  // Started without an adapter, the panel finds it once udev has it; a
+  // second one plugged in while connected waits for Disconnect; the user's
+  // choice unplugged while disconnected is disabled with its reason.
+  void plugAndUnplug() {
+    const auto ask = [this](const QString& request) {
+      const QJsonObject answer = host_.ask(request);
+      return answer.value("error").toString();
+    };
+    QCOMPARE(ask("unplug ftdi"), QString());
+    QVERIFY(QTest::qWaitFor([] { return !QFile::exists("/dev/ttyUSB0"); }, DEVICE_TIMEOUT_MS));
+    const std::unique_ptr<quintrel::DeviceWatch> watch = quintrel::WatchSystemDevices();
+    Window w(std::function<quintrel::PortTable()>(quintrel::SystemPortTable));
+    QObject::connect(watch.get(), &quintrel::DeviceWatch::devicesChanged, w.form.get(),
+                     &quintrel::frmMain::devicesChanged);
+    QVERIFY(w.showAndActivate());
+    QVERIFY2(w.portItem(1)->toolTip().startsWith("/dev/ttyS0"), qPrintable(w.portItem(1)->toolTip()));
+    QVERIFY(!w.portItem(4)->isEnabled());
+
+    QElapsedTimer plugged;
+    plugged.start();
+    QCOMPARE(ask("plug ftdi"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(w.portItem(1)->toolTip().startsWith("/dev/ttyUSB0"), DEVICE_TIMEOUT_MS);
+    qInfo("COM1 stood for the adapter %lld ms after it was plugged in", qlonglong(plugged.elapsed()));
+    QVERIFY2(w.portItem(1)->toolTip().contains("QEMU USB SERIAL"), qPrintable(w.portItem(1)->toolTip()));
+    QVERIFY(w.portItem(1)->isEnabled());
+    QVERIFY(w.portItem(1)->isChecked());
+    QCOMPARE(w.form->serialPort().commPort(), 1);
+    QVERIFY2(w.portItem(2)->toolTip().startsWith("/dev/ttyS0"), qPrintable(w.portItem(2)->toolTip()));
+    QVERIFY(host_.take("u1").error.isEmpty());
+    QVERIFY(Connect(w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->windowTitle(), TITLE_CONNECTED, TITLE_TIMEOUT_MS);
+    const Line first = Gather(host_, "u1", FRAMES_PER_SECOND / 2, 0);
+    QVERIFY2(first.wholeFrames(START_FRAME), first.bytes.left(64).toHex(' ').constData());
+
+    QStringList tips;
+    for (int n = 1; n <= 4; ++n) tips << w.portItem(n)->toolTip();
+    QSignalSpy told(watch.get(), &quintrel::DeviceWatch::devicesChanged);
+    QCOMPARE(ask("plug ftdi2"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(Listed("/dev/ttyUSB1") && !told.isEmpty(), DEVICE_TIMEOUT_MS);
+    for (int n = 1; n <= 4; ++n) {
+      QVERIFY(!w.portItem(n)->isEnabled());
+      QCOMPARE(w.portItem(n)->toolTip(), tips[n - 1]);
+    }
+    const Line still = Gather(host_, "u1", FRAMES_PER_SECOND / 2, 0);
+    QVERIFY2(still.error.isEmpty(), qPrintable(still.error));
+    QVERIFY(host_.take("u2").bytes.isEmpty());
+    QVERIFY(Disconnect(w));
+    QCOMPARE(w.form->windowTitle(), TITLE);
+    QVERIFY2(w.portItem(2)->toolTip().startsWith("/dev/ttyUSB1"), qPrintable(w.portItem(2)->toolTip()));
+    QVERIFY(w.portItem(2)->isEnabled());
+    QVERIFY(w.portItem(1)->isChecked());
+
+    ClickPortItem(w, 1);
+    QCOMPARE(ask("unplug ftdi"), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(w.portItem(1)->toolTip(), QStringLiteral("No serial device stands behind COM1."),
+                              DEVICE_TIMEOUT_MS);
+    QVERIFY(!w.portItem(1)->isEnabled());
+    QVERIFY(!w.portItem(1)->isChecked());
+    QVERIFY2(w.portItem(2)->toolTip().startsWith("/dev/ttyUSB1"), qPrintable(w.portItem(2)->toolTip()));
+    QVERIFY(w.boxes.seen.isEmpty());
   }
 
   // The far end of ttyS1 stops taking bytes for 10 s, as one whose flow
