@@ -159,8 +159,7 @@ void ControllerLink::Connect() {
       view_.showNoPortFound();
       return;
     }
-    QString details =
-        QStringLiteral("COM%1 could not be opened.\n\n%2").arg(port_.commPort()).arg(DescribeOpenFailure(error));
+    QString details = DescribeOpenFailure(error);
     if (std::none_of(portAvailable_.begin(), portAvailable_.end(), [](bool available) { return available; })) {
       // Nobody chose that port: say so, and why none could be chosen.
       details += QStringLiteral("\n\nNo port could be opened at start-up, so the last one tried was tried again:");

@@ -31,6 +31,7 @@ public:
   virtual void showConnectedInTitle(bool connected) = 0;
 
   // Modal warnings with one OK button; each returns once the user closed it.
+  // Why the selected port could not be opened; the window names the port.
   virtual void showConnectFailed(const QString& details) = 0;
   // Connect found no serial device behind any item.
   virtual void showNoPortFound() = 0;

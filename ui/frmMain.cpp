@@ -60,6 +60,21 @@ QString PortToolTip(const PortEntry& entry) {
   return QStringLiteral("%1: %2").arg(entry.devicePath, entry.description);
 }
 
+QString ItemName(int port) { return QStringLiteral("COM%1").arg(port); }
+
+// An item's name, and the port it stands for where that has another name.
+QString PortName(int port, const PortEntry& entry) {
+  const QString item = ItemName(port);
+  if (entry.devicePath.isEmpty() || entry.devicePath == item) {
+    return item;
+  }
+  // Windows names its ports; other systems give a device's path.
+  if (!entry.devicePath.contains(u'/')) {
+    return QStringLiteral("%1, which is %2").arg(item, entry.devicePath);
+  }
+  return QStringLiteral("%1, %2").arg(item, entry.devicePath);
+}
+
 }  // namespace
 
 frmMain::frmMain(PortTable ports, QWidget* parent) : frmMain([ports] { return ports; }, parent) {}
@@ -416,7 +431,8 @@ void frmMain::showConnected(bool connected) {
 void frmMain::showConnectedInTitle(bool connected) {
   setTitle(connected ? TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX : TITLE_DISCONNECTED);
   // A screen reader does not speak a changed title: say it where the focus is.
-  announcer_->say(connected ? QStringLiteral("Connected to COM%1").arg(MSComm1->commPort())
+  const int port = MSComm1->commPort();
+  announcer_->say(connected ? QStringLiteral("Connected to %1").arg(PortName(port, ports_[port - 1]))
                             : QStringLiteral("Disconnected"));
 }
 
@@ -446,7 +462,14 @@ void frmMain::showPortItemTip(QAction* item) {
   });
 }
 
-void frmMain::showConnectFailed(const QString& details) { showWarning(MESSAGE_CONNECT_FAILED, details); }
+void frmMain::showConnectFailed(const QString& details) {
+  const int port = MSComm1->commPort();
+  const QString name = PortName(port, ports_[port - 1]);
+  // A name that goes on after the item's is set off on both sides.
+  const QString opened = name == ItemName(port) ? QStringLiteral("%1 could not be opened.")
+                                                : QStringLiteral("%1, could not be opened.");
+  showWarning(MESSAGE_CONNECT_FAILED, opened.arg(name) + QStringLiteral("\n\n") + details);
+}
 
 void frmMain::showNoPortFound() { showWarning(MESSAGE_CONNECT_FAILED, MESSAGE_NO_PORT); }
 

@@ -320,7 +320,7 @@ private slots:
     link.ToggleConnection();
     QCOMPARE(view.warnings.size(), 1);
     QCOMPARE(view.warnings[0].details,
-             "COM4 could not be opened.\n\n" + path + ": " + reason +
+             path + ": " + reason +
                  ".\n\nAnother program holds the port; close it and try again.\n\n"
                  "No port could be opened at start-up, so the last one tried was tried again:\n"
                  "COM1: No serial device stands behind COM1.\n"
@@ -502,7 +502,7 @@ private slots:
     QTest::newRow("held since start-up") << "hold" << ALL_FREE << "/dev/pts/";
     QTest::newRow("nothing opened at start-up: tries COM4, says why none")
         << "" << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
-        << "COM4 could not be opened.\n\nNo serial device stands behind COM4.\n\n"
+        << "No serial device stands behind COM4.\n\n"
            "No port could be opened at start-up, so the last one tried was tried again:\n"
            "COM1: /dev/quintrel-missing-1: No such file or directory.\n"
            "COM2: /dev/pts/";

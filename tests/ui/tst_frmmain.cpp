@@ -295,7 +295,9 @@ private slots:
     QCOMPARE(box.text, QStringLiteral("Error: Could not connect."));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, 1);
-    QVERIFY(box.informative.contains(w.ptys[0]->slavePath()));
+    QVERIFY2(box.informative.startsWith("COM1, " + w.ptys[0]->slavePath() + ", could not be opened.\n\n" +
+                                        w.ptys[0]->slavePath() + ": "),
+             qPrintable(box.informative));
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
     QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
     for (int n = 1; n <= PORT_COUNT; ++n) {
@@ -303,6 +305,37 @@ private slots:
     }
     QVERIFY(w.portItem(1)->isChecked());
     QVERIFY(!w.timer()->isActive());
+  }
+
+  // The warning names the port an item stands for where its name is
+  // another, and no reason repeats a port's name.
+  void failedConnectNamesThePort_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("informative");
+    const QString none = QStringLiteral(
+        "\n\nNo port could be opened at start-up, so the last one tried was tried again:\n"
+        "COM1: No serial device stands behind COM1.\nCOM2: No serial device stands behind COM2.\n"
+        "COM3: No serial device stands behind COM3.\n");
+    QTest::newRow("its own name") << "COM4"
+                                  << "COM4 could not be opened.\n\nCOM4: No such file or directory." + none +
+                                         "COM4: No such file or directory.";
+    QTest::newRow("another name") << "COM7"
+                                  << "COM4, which is COM7, could not be opened.\n\nCOM7: No such file or directory." +
+                                         none + "COM4: COM7: No such file or directory.";
+    QTest::newRow("a device's path") << "/dev/quintrel-missing-4"
+                                     << "COM4, /dev/quintrel-missing-4, could not be opened.\n\n"
+                                        "/dev/quintrel-missing-4: No such file or directory." +
+                                            none + "COM4: /dev/quintrel-missing-4: No such file or directory.";
+  }
+
+  void failedConnectNamesThePort() {
+    QFETCH(QString, device);
+    QFETCH(QString, informative);
+    Window w(PortTable{PortEntry{}, PortEntry{}, PortEntry{}, PortEntry{device, {}}});
+    QVERIFY(w.showAndActivate());
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(w.boxes.seen.size(), 1);
+    QCOMPARE(w.boxes.seen[0].informative, informative);
   }
 
   // Without any serial device, at start-up or once the last has gone, the

@@ -26,18 +26,18 @@ def port_menu_and_connection(s, com1):
     for n in (2, 3, 4):
         s.key("Down", ["COM%d grayed" % n, NO_DEVICE % n])
     s.key("Down", ["Connect"])
-    s.key("Return", ["Connected to COM1"])
+    s.key("Return", ["Connected to COM1, " + com1])
     s.activate("Quintrel [Connected]")
     s.key("alt+p", ["COM1 checked grayed", "disconnect to choose a port"])
     s.key("d", ["Disconnected"])
     s.activate("Quintrel ")
-    s.key("alt+p c", ["Connected to COM1"])
+    s.key("alt+p c", ["Connected to COM1, " + com1])
     since = s.mark()
     s.tell_panel("hang up")
     print("hang up                      %s" % s.wait_for(["Disconnected", "Error: Connection lost.", "OK push button"],
                                                           since), flush=True)
     s.key("Return", ["Output 1"])
-    s.key("alt+p c", ["Error: Could not connect.", "COM1 could not be opened.", "OK push button"])
+    s.key("alt+p c", ["Error: Could not connect.", "COM1, " + com1, "could not be opened.", "OK push button"])
     s.key("Return", ["Output 1"])
 
 

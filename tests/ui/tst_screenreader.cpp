@@ -148,8 +148,8 @@ private slots:
     auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(2)"));
     output->setFocus();
     QAction* connect = panel.get<QAction>(QStringLiteral("mnuPortConnect"));
-    for (const QString& news :
-         {QStringLiteral("Connected to COM1"), QStringLiteral("Disconnected"), QStringLiteral("Connected to COM1")}) {
+    const QString connected = "Connected to COM1, " + panel.ptys[0]->slavePath();
+    for (const QString& news : {connected, QStringLiteral("Disconnected"), connected}) {
       connect->trigger();
       QCOMPARE(shown.said, QStringList{news});
       shown.said.clear();
