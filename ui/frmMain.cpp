@@ -7,6 +7,7 @@
 #include "ui/ObjectNames.h"
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
+#include "ui/PanelNews.h"
 #include "ui/PlainTip.h"
 #include "ui/ServoSlider.h"
 
@@ -326,9 +327,20 @@ void frmMain::wireEvents() {
     connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
     connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] { panel_.CenterServo(i); });
   }
-  connect(cmdStore, &QPushButton::clicked, this, [this] { panel_.Store(); });
-  connect(cmdRecall, &QPushButton::clicked, this, [this] { panel_.Recall(); });
-  connect(cmdReset, &QPushButton::clicked, this, [this] { panel_.ResetAll(); });
+  // These change controls out of sight: say what changed, where the focus is.
+  connect(cmdStore, &QPushButton::clicked, this, [this] {
+    panel_.Store();
+    announcer_->say(StoredNews());
+  });
+  connect(cmdRecall, &QPushButton::clicked, this, [this] {
+    const PanelState before = panel_.state();
+    panel_.Recall();
+    announcer_->say(RecalledNews(before, panel_.state()));
+  });
+  connect(cmdReset, &QPushButton::clicked, this, [this] {
+    panel_.ResetAll();
+    announcer_->say(ResetNews());
+  });
 
   connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
   for (int n = 1; n <= PORT_COUNT; ++n) {

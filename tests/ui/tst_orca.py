@@ -21,6 +21,31 @@ def sliders_and_outputs(s):
     s.key("space", ["not checked"])
 
 
+def in_order(heard, first, then):
+    if heard.find(first) > heard.find(then):
+        raise Failure("Orca said %r after %r: %r" % (first, then, heard))
+
+
+# Servo 1 steps 154, 159, 164: 1504, 1553 and 1602 microseconds.
+def store_recall_and_reset(s):
+    s.key("Tab", ["Servo 1 slider 1504"])
+    s.key("Prior", ["1553"])
+    s.key("shift+Tab shift+Tab shift+Tab", ["Store push button"])
+    s.key("space", ["Stored"])
+    s.key("Tab Tab Tab", ["Servo 1 slider 1553"])
+    s.key("Prior", ["1602"])
+    s.key(" ".join(["Tab"] * 8), ["Output 1"])
+    s.key("space", ["checked"], absent=["not checked"])
+    s.key(" ".join(["Tab"] * 9), ["Recall push button"])
+    s.key("space", ["Recalled: Servo 1 1553, Output 1 off"])
+    s.key("space", ["Recalled: nothing changed"])
+    s.key("Tab", ["Reset All push button"])
+    s.key("space", ["Reset: all servos 1504, all outputs off"])
+    # Moving on at once: the news comes at the press, not after the move.
+    s.key("shift+Tab", ["Recall push button"])
+    in_order(s.key("space Tab", ["Recalled: Servo 1 1553", "Reset All push button"]), "Recalled", "Reset All")
+
+
 def port_menu_and_connection(s, com1):
     s.key("alt+p", ["COM1 checked", com1])
     for n in (2, 3, 4):
@@ -93,6 +118,7 @@ def main():
     for name, panel_args, steps in [
         ("sliders, outputs, port menu and connection", [], lambda s: (sliders_and_outputs(s),
                                                                        port_menu_and_connection(s, "/dev/pts/"))),
+        ("store, recall and reset all", [], store_recall_and_reset),
         ("no port can be opened", ["--no-ports"], no_port_at_all),
         ("the virtual board", ["--board"], the_board),
     ]:

@@ -182,6 +182,75 @@ private slots:
     w.form->devicesChanged();
     QCOMPARE(shown.said.size(), 1);
   }
+
+  // Recall says what it changed: each channel, or one phrase where several
+  // changed and all eight now agree. Keys are "control:key" pressed on it;
+  // Store comes between the two lists.
+  void recallSaysWhatChanged_data() {
+    QTest::addColumn<QStringList>("beforeStore");
+    QTest::addColumn<QStringList>("afterStore");
+    QTest::addColumn<QString>("news");
+    QTest::newRow("nothing") << QStringList{} << QStringList{"fScrServo(0):Up", "fScrServo(0):Down"}
+                             << "Recalled: nothing changed";
+    // 155 is 1513.67 microseconds; 154 is 1503.9.
+    QTest::newRow("two servos") << QStringList{"fScrServo(2):Up"}
+                                << QStringList{"fScrServo(2):Down", "fScrServo(2):Down", "fScrServo(4):Up"}
+                                << "Recalled: Servo 3 1514, Servo 5 1504";
+    QTest::newRow("all servos agree") << QStringList{}
+                                      << QStringList{"fScrServo(0):Up", "fScrServo(1):Up", "fScrServo(7):Down"}
+                                      << "Recalled: all servos 1504";
+    QTest::newRow("all outputs agree") << QStringList{} << QStringList{"chkCtrlBit(1):Space", "chkCtrlBit(6):Space"}
+                                       << "Recalled: all outputs off";
+    QTest::newRow("servo and outputs") << QStringList{"chkCtrlBit(0):Space", "fScrServo(7):PgUp"}
+                                       << QStringList{"chkCtrlBit(0):Space", "chkCtrlBit(3):Space", "fScrServo(7):Up"}
+                                       << "Recalled: Servo 8 1553, Output 1 on, Output 4 off";
+  }
+
+  void recallSaysWhatChanged() {
+    QFETCH(QStringList, beforeStore);
+    QFETCH(QStringList, afterStore);
+    QFETCH(QString, news);
+    NotificationsShown shown;
+    qApp->installEventFilter(&shown);
+    Panel panel(false);
+    QVERIFY(panel.showAndActivate());
+    const QMap<QString, Qt::Key> keys{
+        {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"PgUp", Qt::Key_PageUp}, {"Space", Qt::Key_Space}};
+    const auto press = [&](const QStringList& presses) {
+      for (const QString& press : presses) {
+        auto* control = panel.get<QWidget>(press.section(u':', 0, 0));
+        control->setFocus();
+        QTest::keyClick(control, keys[press.section(u':', 1)]);
+      }
+    };
+    press(beforeStore);
+    press({"cmdStore:Space"});
+    press(afterStore);
+    shown.said.clear();
+    press({"cmdRecall:Space"});
+    QCOMPARE(shown.said, QStringList{news});
+  }
+
+  // Store and Reset All say what they did, whatever they changed.
+  void storeAndResetAreAnnounced() {
+    NotificationsShown shown;
+    qApp->installEventFilter(&shown);
+    Panel panel(false);
+    QVERIFY(panel.showAndActivate());
+    auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(0)"));
+    output->setFocus();
+    QTest::keyClick(output, Qt::Key_Space);
+    for (const auto& [button, said] :
+         {std::pair{"cmdStore", "Stored"}, std::pair{"cmdReset", "Reset: all servos 1504, all outputs off"},
+          std::pair{"cmdReset", "Reset: all servos 1504, all outputs off"}}) {
+      shown.said.clear();
+      auto* push = panel.get<QPushButton>(QLatin1String(button));
+      push->setFocus();
+      QTest::keyClick(push, Qt::Key_Space);
+      QCOMPARE(shown.said, QStringList{QLatin1String(said)});
+    }
+    QVERIFY(!output->isChecked());
+  }
 };
 
 QTEST_MAIN(TestScreenReader)
