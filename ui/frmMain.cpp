@@ -50,6 +50,7 @@ const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.
 const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
 const QString MESSAGE_NO_PORT = QStringLiteral(
     "No serial port was found. Plug in the board's USB serial adapter; Quintrel finds it when it arrives.");
+const QString ADVICE_CONNECTION_LOST = QStringLiteral("Check the cable and the adapter, then choose Connect again.");
 
 QString PortToolTip(const PortEntry& entry) {
   if (entry.devicePath.isEmpty()) {
@@ -485,7 +486,11 @@ void frmMain::showConnectFailed(const QString& details) {
 
 void frmMain::showNoPortFound() { showWarning(MESSAGE_CONNECT_FAILED, MESSAGE_NO_PORT); }
 
-void frmMain::showConnectionLost(const QString& reason) { showWarning(MESSAGE_CONNECTION_LOST, reason); }
+void frmMain::showConnectionLost(const QString& reason) {
+  // The reason alone leaves the user stuck: say what to do, as a failed
+  // connect does.
+  showWarning(MESSAGE_CONNECTION_LOST, QStringLiteral("%1\n\n%2").arg(reason, ADVICE_CONNECTION_LOST));
+}
 
 void frmMain::showWarning(const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::Warning, MESSAGE_TITLE, text, QMessageBox::Ok, this);

@@ -59,8 +59,9 @@ def port_menu_and_connection(s, com1):
     s.key("alt+p c", ["Connected to COM1, " + com1])
     since = s.mark()
     s.tell_panel("hang up")
-    print("hang up                      %s" % s.wait_for(["Disconnected", "Error: Connection lost.", "OK push button"],
-                                                          since), flush=True)
+    lost = ["Disconnected", "Error: Connection lost.", "Input/output error.",
+            "Check the cable and the adapter, then choose Connect again.", "OK push button"]
+    print("hang up                      %s" % s.wait_for(lost, since), flush=True)
     s.key("Return", ["Output 1"])
     s.key("alt+p c", ["Error: Could not connect.", "COM1, " + com1, "could not be opened.", "OK push button"])
     s.key("Return", ["Output 1"])
