@@ -25,8 +25,11 @@ Demo::Demo(PortTable ports, std::ostream* log) {
 Demo::~Demo() = default;
 
 void Demo::show() {
-  panel_->show();
+  // The board has nothing to focus: the panel is shown last and asks for
+  // the keyboard, so Tab and Alt+P work from the start.
   board_->show();
+  panel_->show();
+  panel_->activateWindow();
   // Beside the panel once the window manager has framed and placed it.
   QTimer::singleShot(BESIDE_PANEL_DELAY, board_.get(),
                      [this] { board_->move(panel_->frameGeometry().topRight() + QPoint(12, 0)); });

@@ -25,7 +25,7 @@ public:
   frmMain& panel() const { return *panel_; }
   BoardWindow& board() const { return *board_; }
 
-  // Shows both windows, the board beside the panel.
+  // Shows both windows, the board beside the panel, which is active.
   void show();
 
 signals:

@@ -80,6 +80,9 @@ REVIEW = "KP_Up KP_Prior KP_Prior KP_Prior KP_Prior"
 
 
 def the_board(s):
+    # The demo starts with the panel's window active: Tab goes to the sliders.
+    s.key("Tab", ["Servo 1 slider 1504"])
+    s.key("shift+Tab", ["Reset All push button"])
     since = s.mark()
     s.activate("Virtual board")
     print("activate board               %s" % s.wait_for(["Virtual board frame"], since), flush=True)
@@ -107,9 +110,11 @@ def run(panel_args, scenario, *args):
     s = Session(PANEL, panel_args)
     try:
         s.wait_for("Reset All push button", since=0)
-        s.activate("Quintrel ")
-        scenario(s, *args)
+        if "--board" not in panel_args:
+            s.activate("Quintrel ")
+        result = scenario(s, *args)
         s.end_panel()
+        return result
     finally:
         s.close()
 
