@@ -89,8 +89,19 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   // stay where it puts them; mirroring the whole picture would turn every
   // bevel inside out.
   option.upsideDown = true;
+  // The styles' thumbs barely stand out from their tracks, and the thumb's
+  // place is the slider's state: the style's thumb is drawn inside the
+  // focus ring, its middle in the text colour, which stands out from the
+  // window, between the style's light and shadow.
+  option.subControls &= ~QStyle::SC_ScrollBarSlider;
   QPainter painter(this);
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+  const QRect thumb = visualRect(QStyle::SC_ScrollBarSlider);
+  const int inset = FocusRingWidth(*this) + 1;
+  painter.fillRect(thumb, palette().color(QPalette::Window));
+  option.rect = thumb.adjusted(inset, 0, -inset, 0);
+  style()->drawControl(QStyle::CE_ScrollBarSlider, &option, &painter, this);
+  painter.fillRect(option.rect.adjusted(2, 2, -2, -2), palette().color(QPalette::WindowText));
   // Scroll bars draw no focus of their own; a keyboard user must see it.
   if (hasFocus()) {
     PaintFocusRing(painter, *this);

@@ -1,6 +1,8 @@
 #include "Luminance.h"
 #include "TestWindow.h"
 
+#include "ui/ServoSlider.h"
+
 #include <QtTest>
 #include <QtWidgets>
 
@@ -13,7 +15,7 @@ using namespace quintrel;
 
 namespace {
 
-enum class Desktop { Light, Dark };
+enum class Desktop { Light, Dark, HighContrast };
 
 // A dark desktop as people run one: dark surfaces, light text and a light
 // selection colour that white text stands on poorly.
@@ -30,6 +32,20 @@ QPalette DarkPalette() {
   return palette;
 }
 
+// A high-contrast desktop theme: black window and buttons, white text, a
+// yellow selection; the shades a style bevels with all come out black.
+QPalette HighContrastPalette() {
+  QPalette palette(Qt::black, Qt::black);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+    palette.setColor(role, Qt::white);
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Light, QPalette::Midlight, QPalette::Mid,
+                                         QPalette::Dark, QPalette::Shadow, QPalette::AlternateBase})
+    palette.setColor(role, Qt::black);
+  palette.setColor(QPalette::Highlight, Qt::yellow);
+  palette.setColor(QPalette::HighlightedText, Qt::black);
+  return palette;
+}
+
 // The whole application in one style and palette, as a desktop runs it, with
 // a font of the test's choosing; the old ones come back afterwards.
 class Looks {
@@ -41,7 +57,9 @@ public:
       return;
     }
     QApplication::setStyle(style);
-    QApplication::setPalette(desktop == Desktop::Light ? style->standardPalette() : DarkPalette());
+    QApplication::setPalette(desktop == Desktop::Light  ? style->standardPalette()
+                             : desktop == Desktop::Dark ? DarkPalette()
+                                                        : HighContrastPalette());
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     ok_ = true;
   }
@@ -166,7 +184,8 @@ bool TabTo(QWidget* target) {
 }
 
 QString RowName(const QString& styleName, Desktop desktop, const char* what) {
-  return QStringLiteral("%1, %2, %3").arg(styleName, desktop == Desktop::Light ? "light" : "dark", what);
+  const char* names[] = {"light", "dark", "high contrast"};
+  return QStringLiteral("%1, %2, %3").arg(styleName, QLatin1String(names[int(desktop)]), what);
 }
 
 // The styles a desktop of each platform runs the panel with, in the palettes
@@ -181,7 +200,46 @@ const QList<Look> LOOKS{{QStringLiteral("Fusion"), Desktop::Light},
                         {QStringLiteral("Fusion"), Desktop::Dark},
                         {QStringLiteral("Windows"), Desktop::Light},
                         {QStringLiteral("Windows"), Desktop::Dark},
-                        {QStringLiteral("windowsvista"), Desktop::Light}};
+                        {QStringLiteral("windowsvista"), Desktop::Light},
+                        {QStringLiteral("Fusion"), Desktop::HighContrast},
+                        {QStringLiteral("Windows"), Desktop::HighContrast}};
+
+// The mean luminance of a part of a picture, as the eye sees it from a
+// little way off.
+double MeanLuminance(const QImage& image, const QRect& part) {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  int count = 0;
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    for (int x = part.left(); x <= part.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      red += LinearChannel(qRed(pixel));
+      green += LinearChannel(qGreen(pixel));
+      blue += LinearChannel(qBlue(pixel));
+      ++count;
+    }
+  }
+  return count > 0 ? Luminance(red / count, green / count, blue / count) : 0;
+}
+
+// In device pixels of the picture: the middle third of a slider part's
+// width, a few pixels in from its ends.
+QRect MiddleOf(const QImage& image, const ServoSlider* slider, QStyle::SubControl part) {
+  const qreal scale = image.devicePixelRatio();
+  const QRect plain = slider->visualRect(part);
+  const QRect device(qRound(plain.x() * scale), qRound(plain.y() * scale), qRound(plain.width() * scale),
+                     qRound(plain.height() * scale));
+  const int inset = DevicePixels(slider, image, 3);
+  return QRect(device.x() + device.width() / 3, device.y() + inset, std::max(1, device.width() / 3),
+               device.height() - 2 * inset);
+}
+
+// The window's own colour, where nothing stands: the client's top-left corner.
+double WindowLuminance(QWidget* form) {
+  const QImage client = Picture(form->findChild<QWidget*>(QStringLiteral("client")));
+  return Luminance(client.pixel(1, 1));
+}
 
 }  // namespace
 
@@ -235,6 +293,88 @@ private slots:
     qInfo("focus cue %.2f : 1 over a ring's worth of pixels, %.2f : 1 at most", ratio,
           ContrastReachedBy(unfocused, focused, 1));
     QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // The thumb's place is the slider's state: it stands at least 3 : 1 from
+  // the track above and below it and from the window.
+  void thumbStandsOut_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<bool>("focused");
+    for (const auto& [style, desktop] : LOOKS) {
+      QTest::newRow(qPrintable(RowName(style, desktop, "thumb"))) << style << desktop << false;
+      QTest::newRow(qPrintable(RowName(style, desktop, "focused thumb"))) << style << desktop << true;
+    }
+  }
+
+  void thumbStandsOut() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(bool, focused);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* slider = w.get<ServoSlider>("fScrServo(2)");
+    // Off centre, so there is track on both sides of the thumb.
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      slider->visualRect(QStyle::SC_ScrollBarSubLine).center());
+    QCOMPARE(slider->value(), 153);
+    if (focused) {
+      QVERIFY(TabTo(slider));
+    }
+    const QImage picture = Picture(slider);
+    const double thumb = MeanLuminance(picture, MiddleOf(picture, slider, QStyle::SC_ScrollBarSlider));
+    const double window = WindowLuminance(w.form.get());
+    for (const QStyle::SubControl track : {QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage}) {
+      const double ratio = ContrastOfLuminances(thumb, MeanLuminance(picture, MiddleOf(picture, slider, track)));
+      qInfo("thumb %.2f : 1 against the track", ratio);
+      QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+    }
+    const double ratio = ContrastOfLuminances(thumb, window);
+    qInfo("thumb %.2f : 1 against the window", ratio);
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // The focus ring goes round the thumb, never over it: no pixel of the
+  // thumb that stands out from the track changes with the focus.
+  void focusRingLeavesTheThumb_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    for (const auto& [style, desktop] : LOOKS) {
+      QTest::newRow(qPrintable(RowName(style, desktop, "thumb"))) << style << desktop;
+    }
+  }
+
+  void focusRingLeavesTheThumb() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* slider = w.get<ServoSlider>("fScrServo(2)");
+    const QImage unfocused = Picture(slider);
+    QVERIFY(TabTo(slider));
+    const QImage focused = Picture(slider);
+    const double track =
+        MeanLuminance(unfocused, MiddleOf(unfocused, slider, QStyle::SC_ScrollBarAddPage));
+    const qreal scale = unfocused.devicePixelRatio();
+    const QRect thumb = slider->visualRect(QStyle::SC_ScrollBarSlider);
+    int covered = 0;
+    for (int y = qRound(thumb.top() * scale); y < qRound((thumb.bottom() + 1) * scale); ++y) {
+      for (int x = 0; x < unfocused.width(); ++x) {
+        const QRgb pixel = unfocused.pixel(x, y);
+        if (ContrastOfLuminances(Luminance(pixel), track) >= 3 && focused.pixel(x, y) != pixel) {
+          ++covered;
+        }
+      }
+    }
+    QCOMPARE(covered, 0);
   }
 
   // The focus ring is 3 pixels thick at 96 DPI and grows with the DPI: 6
