@@ -15,7 +15,9 @@
 // - a runtime folder of its own (XDG_RUNTIME_DIR), and an empty
 //   /run/user/UID: programs keep sockets there named by the display's
 //   number, which is the same in every world (the accessibility bus falls
-//   back to the user's ~/.cache without one).
+//   back to the user's ~/.cache without one);
+// - a folder of its own for the X server's compiled keymaps, which are
+//   named by the display's number too.
 // It is a launcher rather than a step in each test's main() so that the
 // namespaces are entered before the test program exists, let alone starts
 // a thread, whatever the test is written in (C++, shell, Python), and so
@@ -198,6 +200,20 @@ void OwnRuntimeFolder() {
   ::setenv("XDG_RUNTIME_DIR", own, 1);
 }
 
+// The X server compiles its keymap into a file named by the display's
+// number, which is the same in every world: each world has its own folder
+// for it, or one server removes another's keymap before it is read.
+void OwnKeymapFolder() {
+  const std::string keymaps = "/var/lib/xkb";
+  Folder folder{keymaps};
+  folder.original = ::open(keymaps.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder.original >= 0) {
+    Check(::fstat(folder.original, &folder.status) == 0, "opening " + keymaps);
+    Cover(folder, {});
+    ::close(folder.original);
+  }
+}
+
 void LoopbackUp() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq request{};
@@ -242,6 +258,7 @@ void SetUpWorld(const char* command) {
     ::close(folder.original);
   }
   OwnRuntimeFolder();
+  OwnKeymapFolder();
   LoopbackUp();
   (void)!::chdir(cwd);  // the folder as it is seen from in here, where it is kept in view
   ::setenv(PRIVATE_WORLD_MARK, MountNamespace().c_str(), 1);

@@ -41,8 +41,8 @@ struct Inside {
   QProcess process;
 };
 
-// The folders as they are here, each once, and the entry of each that stays
-// in view in there: the one that holds this build, if any.
+// The folders covered in there as they are here, each once, and the entry
+// of each that stays in view in there: the one that holds this build, if any.
 struct LockFolder {
   QString path;
   QString keptInView;
@@ -52,7 +52,8 @@ std::vector<LockFolder> LockFoldersHere() {
   const QString build = QFileInfo(QStringLiteral(QUINTREL_BINARY_DIR)).canonicalFilePath();
   std::vector<LockFolder> folders;
   QStringList seen;
-  for (const QString& folder : SERIAL_LOCK_FOLDERS) {
+  // The X server's folder for compiled keymaps is one of its own too.
+  for (const QString& folder : SERIAL_LOCK_FOLDERS + QStringList{QStringLiteral("/var/lib/xkb")}) {
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || seen.contains(real)) continue;
     seen << real;
