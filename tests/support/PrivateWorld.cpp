@@ -184,17 +184,21 @@ void Cover(const Folder& folder, const std::vector<std::string>& keep) {
   }
 }
 
-// The desktop session's runtime folder, its session bus among what is in
-// there, is covered too.
-void OwnRuntimeFolder() {
-  const std::string session = "/run/user/" + std::to_string(::getuid());
-  Folder folder{session};
-  folder.original = ::open(session.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+// A folder of the machine's, where it is there, as an empty one.
+void CoverIfThere(const std::string& path) {
+  Folder folder{path};
+  folder.original = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder.original >= 0) {
-    Check(::fstat(folder.original, &folder.status) == 0, "opening " + session);
+    Check(::fstat(folder.original, &folder.status) == 0, "opening " + path);
     Cover(folder, {});
     ::close(folder.original);
   }
+}
+
+// The desktop session's runtime folder, its session bus among what is in
+// there, is covered too.
+void OwnRuntimeFolder() {
+  CoverIfThere("/run/user/" + std::to_string(::getuid()));
   char own[] = "/tmp/runtime-XXXXXX";
   Check(::mkdtemp(own) != nullptr, "making its runtime folder");
   ::setenv("XDG_RUNTIME_DIR", own, 1);
@@ -203,16 +207,7 @@ void OwnRuntimeFolder() {
 // The X server compiles its keymap into a file named by the display's
 // number, which is the same in every world: each world has its own folder
 // for it, or one server removes another's keymap before it is read.
-void OwnKeymapFolder() {
-  const std::string keymaps = "/var/lib/xkb";
-  Folder folder{keymaps};
-  folder.original = ::open(keymaps.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder.original >= 0) {
-    Check(::fstat(folder.original, &folder.status) == 0, "opening " + keymaps);
-    Cover(folder, {});
-    ::close(folder.original);
-  }
-}
+void OwnKeymapFolder() { CoverIfThere("/var/lib/xkb"); }
 
 void LoopbackUp() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
