@@ -2,7 +2,6 @@
 
 #include "ui/Contrast.h"
 
-#include <QAccessible>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,44 +113,7 @@ void ServoSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const int before = value();
-  if (event->isAutoRepeat()) {
-    if (!held_) {
-      toldValue_ = before;
-    }
-    held_ = true;
-    holdingBack_ = true;
-    QScrollBar::keyPressEvent(event);
-    holdingBack_ = false;
-    return;
-  }
   QScrollBar::keyPressEvent(event);
-  if (event->isAccepted() && value() == before && (value() == maximum() || value() == minimum())) {
-    emit pressedAgainstEnd();
-  }
-}
-
-void ServoSlider::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) {
-    endHold();
-  }
-  QScrollBar::keyReleaseEvent(event);
-}
-
-void ServoSlider::focusOutEvent(QFocusEvent* event) {
-  endHold();
-  QScrollBar::focusOutEvent(event);
-}
-
-void ServoSlider::endHold() {
-  if (!held_) {
-    return;
-  }
-  held_ = false;
-  if (value() != toldValue_) {
-    QAccessibleValueChangeEvent told(this, value());
-    QAccessible::updateAccessibility(&told);
-  }
 }
 
 void ServoSlider::mousePressEvent(QMouseEvent* event) {

@@ -19,22 +19,13 @@ public:
   // Where a part of the bar is drawn, in widget coordinates.
   QRect visualRect(QStyle::SubControl part) const;
 
-  // While a held key repeats, value changes are not told to assistive
-  // technologies: a screen reader would speak every step, each cutting off
-  // the one before. The value the keys leave it at is told once they rest.
-  bool holdsBackValueChanges() const { return holdingBack_; }
-
 signals:
   // The C key: the user asks to centre this servo.
   void centreRequested();
-  // A key pressed, not held, to move the thumb beyond an end it stands at.
-  void pressedAgainstEnd();
 
 protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -45,16 +36,11 @@ private:
   QMouseEvent mirrored(const QMouseEvent& event) const;
 
   QStyle::SubControl plainPartAt(QPointF plainPoint) const;
-  void endHold();
 
   // The bar keeps these to itself; the picture needs them too.
   QStyle::SubControl pressed_ = QStyle::SC_None;
   QStyle::SubControl hovered_ = QStyle::SC_None;
   bool pressedInside_ = false;
-
-  bool holdingBack_ = false;  // only while a repeated key moves the thumb
-  bool held_ = false;         // a key has repeated since the last one rested
-  int toldValue_ = 0;         // what assistive technologies were last told
 };
 
 }  // namespace quintrel

@@ -1,6 +1,5 @@
 """What the Orca screen reader says while a user drives the panel from the
 keyboard. Usage: tst_orca.py PANEL (the orca_panel program)."""
-import re
 import sys
 
 from orca_session import Failure, Session
@@ -45,29 +44,6 @@ def store_recall_and_reset(s):
     # Moving on at once: the news comes at the press, not after the move.
     s.key("shift+Tab", ["Recall push button"])
     in_order(s.key("space Tab", ["Recalled: Servo 1 1553", "Reset All push button"]), "Recalled", "Reset All")
-
-
-# A number alone is a value Orca said on its own; news comes with its words.
-def values(phrases):
-    return [p.rstrip(".") for p in phrases if p.rstrip(".").isdigit()]
-
-
-def held_keys_and_the_ends(s):
-    s.key("Tab", ["Servo 1 slider"])
-    s.key("c", ["1504"])
-    since = s.mark()
-    # Ten steps up, 164, is 1601.56 microseconds; the key repeats on past it
-    # until it is let go.
-    s.hold("Up", "[label |  1602]")
-    heard = s.wait_until(lambda said: len(values(said)) >= 2, since, "a value after the first step")
-    readouts = re.findall(r"accessible-name for \[label \| +(\d+)\]", s.log()[since:])
-    print("held Up                      %s" % " | ".join(heard), flush=True)
-    if values(heard) != ["1514", readouts[-1]] or int(readouts[-1]) < 1602:
-        raise Failure("a held Up: Orca said %r, the readout went %r" % (heard, readouts))
-    s.key("End", ["2002"])
-    s.key("Up", ["2002, maximum"])
-    s.key("Home", ["996"])
-    s.key("Down", ["996, minimum"])
 
 
 def port_menu_and_connection(s, com1):
@@ -148,8 +124,7 @@ def main():
     for name, panel_args, steps in [
         ("sliders, outputs, port menu and connection", [], lambda s: (sliders_and_outputs(s),
                                                                        port_menu_and_connection(s, "/dev/pts/"))),
-        ("store, recall and reset all; held keys", [], lambda s: (store_recall_and_reset(s),
-                                                                  held_keys_and_the_ends(s))),
+        ("store, recall and reset all", [], store_recall_and_reset),
         ("no port can be opened", ["--no-ports"], no_port_at_all),
         ("the virtual board", ["--board"], the_board),
     ]:
