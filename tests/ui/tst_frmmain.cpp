@@ -331,6 +331,11 @@ private slots:
   void failedConnectNamesThePort() {
     QFETCH(QString, device);
     QFETCH(QString, informative);
+#ifdef Q_OS_WIN
+    // There a missing device is one no port stands for, and the no-port
+    // advice is given instead.
+    QSKIP("a missing device is not a failed open on Windows");
+#endif
     Window w(PortTable{PortEntry{}, PortEntry{}, PortEntry{}, PortEntry{device, {}}});
     QVERIFY(w.showAndActivate());
     w.action("mnuPortConnect")->trigger();
