@@ -3,7 +3,9 @@
 # nothing when they are all present already. Named sets add more: "tests"
 # what the test suite needs, "test-fonts" the other desktop fonts the tests
 # try, "windows" what the Windows cross-build needs, "wine-tests" what running
-# its tests under Wine needs, "drivers" what the driver tests' QEMU guest needs.
+# its tests under Wine needs, "drivers" what the driver tests' QEMU guest needs,
+# "arm64" what the 64-bit ARM cross-build needs, "arm64-tests" what its tests
+# need beside "tests".
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libglib2.0-dev libudev-dev
   fonts-dejavu-core
 )
+# Architectures whose packages some set takes beside the machine's own.
+foreign=()
 # Extra sets by name, or single packages.
 for wanted in "$@"; do
   case "$wanted" in
@@ -31,6 +35,15 @@ for wanted in "$@"; do
     # cpio for its initramfs, depmod for its modules. Its kernel and udev are
     # Debian's packages, fetched with apt-get download, never installed here.
     drivers) packages+=(qemu-system-x86 busybox-static cpio kmod util-linux python3) ;;
+    # Debian's cross g++ and the arm64 Qt beside the machine's own (whose
+    # moc, rcc and uic it uses), and QEMU to run what it builds.
+    arm64) foreign+=(arm64)
+           packages+=(g++-aarch64-linux-gnu qt6-base-dev:arm64 qt6-serialport-dev:arm64 qt6-qpa-plugins:arm64
+                      qemu-user-static) ;;
+    # Qt's private headers for arm64, and what makes an arm64 Debian to
+    # install the package into and looks at its window.
+    arm64-tests) foreign+=(arm64)
+                 packages+=(qt6-base-private-dev:arm64 debootstrap python3 xvfb xauth xdotool imagemagick) ;;
     *) packages+=("$wanted") ;;
   esac
 done
@@ -49,5 +62,10 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+for arch in "${foreign[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    "${as_root[@]}" dpkg --add-architecture "$arch"
+  fi
+done
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
