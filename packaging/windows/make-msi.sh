@@ -10,6 +10,8 @@ tree=$(realpath "$1")
 version=$2
 publisher=$3
 output=$(realpath -m "$4")
+IFS=. read -r major minor patch <<<"$version"
+next_version=$major.$minor.$((patch + 1))
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -21,5 +23,5 @@ trap 'rm -rf "$scratch"' EXIT
 ln -s "$tree" "$scratch/tree"
 cp "$here/quintrel.wxs" "$here/quintrel.ico" "$scratch/"
 cd "$scratch"
-wixl --arch x64 -D Win64=yes -D Tree=tree -D "Version=$version" -D "Publisher=$publisher" -D Icon=quintrel.ico \
+wixl --arch x64 -D Win64=yes -D Tree=tree -D "Version=$version" -D "NextVersion=$next_version" -D "Publisher=$publisher" -D Icon=quintrel.ico \
   -o "$output" quintrel.wxs files.wxs

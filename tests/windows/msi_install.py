@@ -7,9 +7,11 @@ Installs MSI quietly and checks what a Windows user gets: the zip's files in
 Program Files\\Quintrel, quintrel.exe's version information, the Start menu
 shortcut "Quintrel" to the installed program with the panel's icon, and the
 installed-apps entry. The installed program then passes the zip's end-to-end
-run (zip_end_to_end.py). An installer of the next version, built here from the
-zip's tree, replaces it and leaves one installation; uninstalling that leaves
-the prefix as it was before the first install.
+run (zip_end_to_end.py). The same installer run again, and an installer of
+the same version built anew here from the zip's tree (a new product code),
+each leave one installation. An installer of the next version, built here
+too, replaces it and leaves one installation; uninstalling that leaves the
+prefix as it was before the first install.
 """
 
 import os
@@ -295,7 +297,7 @@ def run(msi, zip_path):
     check(name is not None, f"{msi} is not named quintrel-VERSION-win64.msi")
     version = name.group(1)
     scratch = tempfile.mkdtemp(prefix="quintrel-msi-")
-    builder = None
+    builders = []
     try:
         # Wine links the prefix's shell folders into the home folder.
         os.makedirs(os.path.join(scratch, "home"))
@@ -305,9 +307,16 @@ def run(msi, zip_path):
         tree = os.path.join(scratch, os.path.splitext(os.path.basename(zip_path))[0])
         check(os.path.splitext(os.path.basename(zip_path))[0] == f"quintrel-{version}-win64",
               f"{zip_path} is not of version {version}")
+        rebuilt = os.path.join(scratch, "rebuilt", os.path.basename(msi))
         upgrade = os.path.join(scratch, f"quintrel-{next_version(version)}-win64.msi")
-        builder = subprocess.Popen(["bash", MAKE_MSI, tree, next_version(version), PUBLISHER, upgrade],
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        os.makedirs(os.path.dirname(rebuilt))
+        for built_version, path in ((version, rebuilt), (next_version(version), upgrade)):
+            builders.append(subprocess.Popen(["bash", MAKE_MSI, tree, built_version, PUBLISHER, path],
+                                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+
+        def built(builder, path):
+            output, _ = builder.communicate()
+            check(builder.returncode == 0, f"building {os.path.basename(path)} failed: {output}")
 
         prefix = Prefix(scratch)
         check(prefix.run() == [], "Wine's set-up failed")
@@ -322,11 +331,20 @@ def run(msi, zip_path):
         e2e.run_panel(prefix.drive_c(INSTALL_DIR), prefix.path, scratch, 3.0)
         print("PASS: the installed panel's end-to-end run")
 
-        output, _ = builder.communicate()
-        check(builder.returncode == 0, f"building {os.path.basename(upgrade)} failed: {output}")
+        check(prefix.run(["msiexec", "/i", windows_path(msi), "/qn"]) == [0], "msiexec /i once more failed")
+        check(check_installed(prefix, tree, version) == first, "installing once more changed the product code")
+        print(f"PASS: {os.path.basename(msi)} installed once more leaves one entry")
+
+        built(builders[0], rebuilt)
+        check(prefix.run(["msiexec", "/i", windows_path(rebuilt), "/qn"]) == [0], "msiexec /i of the rebuilt failed")
+        same = check_installed(prefix, tree, version)
+        check(same != first, "the rebuilt installer kept the product code")
+        print(f"PASS: {os.path.basename(msi)} built anew replaced it as {same}")
+
+        built(builders[1], upgrade)
         check(prefix.run(["msiexec", "/i", windows_path(upgrade), "/qn"]) == [0], "msiexec /i of the upgrade failed")
         second = check_installed(prefix, tree, next_version(version))
-        check(second != first, "the upgrade kept the product code")
+        check(second != same, "the upgrade kept the product code")
         print(f"PASS: {os.path.basename(upgrade)} replaced it as {second}")
 
         check(prefix.run(["msiexec", "/x", windows_path(upgrade), "/qn"]) == [0], "msiexec /x failed")
@@ -345,9 +363,10 @@ def run(msi, zip_path):
                 print("Wine said:", f.read()[-4000:], file=sys.stderr)
         raise
     finally:
-        if builder is not None and builder.poll() is None:
-            builder.kill()
-            builder.wait()
+        for builder in builders:
+            if builder.poll() is None:
+                builder.kill()
+                builder.wait()
         shutil.rmtree(scratch, ignore_errors=True)
 
 
