@@ -190,6 +190,25 @@ def version_info(exe):
     return numbers(file_ms, file_ls), numbers(product_ms, product_ls), strings
 
 
+def section_names(path):
+    """The names of a PE file's sections; a long one ("/N") is looked up in
+    the COFF string table."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[pe:pe + 4] == b"PE\0\0", f"{path} is no PE file")
+    sections, symbols_at, symbols, optional_size = struct.unpack_from("<2xH4xIIH", data, pe + 4)
+    strings_at = symbols_at + 18 * symbols
+    names = []
+    for i in range(sections):
+        raw = data[pe + 24 + optional_size + 40 * i:][:8].rstrip(b"\0")
+        if raw.startswith(b"/") and symbols_at:
+            start = strings_at + int(raw[1:])
+            raw = data[start:data.index(b"\0", start)]
+        names.append(raw.decode("latin-1"))
+    return names
+
+
 def shortcut(lnk):
     """A shell link's target path, working folder and icon file."""
     with open(lnk, "rb") as f:
@@ -244,6 +263,10 @@ def check_installed(prefix, tree, version):
     for name in want:
         with open(os.path.join(tree, name), "rb") as a, open(os.path.join(installed, name), "rb") as b:
             check(a.read() == b.read(), f"the installed {name} is not the zip's")
+        if name.endswith((".exe", ".dll")):
+            debug = [section for section in section_names(os.path.join(installed, name))
+                     if section.startswith(".debug")]
+            check(debug == [], f"{name} ships debug information: {debug}")
 
     links = start_menu_links(prefix)
     check(len(links) == 1, f"{len(links)} Start menu shortcuts Quintrel.lnk: {links}")
