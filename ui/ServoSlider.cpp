@@ -94,6 +94,9 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   // window, between the style's light and shadow.
   option.subControls &= ~QStyle::SC_ScrollBarSlider;
   QPainter painter(this);
+  // At a fractional scaling (125 %) the Windows style's parts can leave a
+  // row of pixels between them unpainted: what stands behind the bar fills it.
+  painter.fillRect(rect(), palette().brush(backgroundRole()));
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   const QRect thumb = visualRect(QStyle::SC_ScrollBarSlider);
   const int inset = FocusRingWidth(*this) + 1;

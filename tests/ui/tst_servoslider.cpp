@@ -1,3 +1,4 @@
+#include "BlackRows.h"
 #include "TestWindow.h"
 
 #include "core/PulseText.h"
@@ -239,6 +240,18 @@ private slots:
     QTest::keyClick(bar, Qt::Key_C);
     QCOMPARE(bar->value(), SERVO_CENTER);
     QCOMPARE(w.readout(4)->text(), QStringLiteral(" 1504"));
+  }
+
+  // Every row of each slider is painted, at any scaling: at 125 % the
+  // Windows style's parts leave one out.
+  void everyRowPainted() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    const QImage window = w.slider(0)->window()->grab().toImage();
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      const QString black = FirstBlackRow(*w.slider(i), window);
+      QVERIFY2(black.isEmpty(), qPrintable(black));
+    }
   }
 };
 

@@ -2,6 +2,7 @@
 // wine_window.py sets: scaled as a whole, as on Linux at that DPI, with
 // nothing cut. Each run checks the row of the DPI it was started at.
 
+#include "BlackRows.h"
 #include "ui/frmMain.h"
 
 #include <QtTest>
@@ -53,6 +54,15 @@ void CheckNothingCut(frmMain& form) {
   }
 }
 
+// The style paints every row of each slider, as Windows shows the window.
+void CheckSlidersWhole(const frmMain& form) {
+  const QImage shown = form.screen()->grabWindow(form.winId()).toImage();
+  for (int i = 0; i < CHANNEL_COUNT; ++i) {
+    const QString black = FirstBlackRow(*form.findChild<QScrollBar*>(QStringLiteral("fScrServo(%1)").arg(i)), shown);
+    QVERIFY2(black.isEmpty(), qPrintable(black));
+  }
+}
+
 }  // namespace
 
 class TestWindowsDpi : public QObject {
@@ -64,6 +74,7 @@ private slots:
   void scaledAsAWholeAndNothingCut_data() {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QSize>("client");
+    QTest::newRow("120") << 120 << QSize(421, 521);
     QTest::newRow("144") << 144 << QSize(506, 626);
     QTest::newRow("192") << 192 << QSize(674, 834);
   }
@@ -93,6 +104,7 @@ private slots:
       QVERIFY2(qAbs(native.bottom - native.top - height) <= 1, qPrintable(QString::number(native.bottom)));
       QCOMPARE(qRound(area->height() * form.devicePixelRatioF()), client.height());
       CheckNothingCut(form);
+      CheckSlidersWhole(form);
       if (QTest::currentTestFailed()) {
         return;
       }
@@ -105,6 +117,7 @@ private slots:
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     CheckNothingCut(form);
+    CheckSlidersWhole(form);
   }
 };
 
