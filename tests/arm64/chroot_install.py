@@ -33,7 +33,8 @@ import sys
 import tempfile
 import time
 
-import arm64_run
+sys.dont_write_bytecode = True  # nothing left beside the sources
+import arm64_run  # noqa: E402
 
 SKIP = 77
 TITLE = "Quintrel "
