@@ -21,8 +21,10 @@ cd "$work"
 "$here/install-deps.sh" windows qt6-base-dev qt6-serialport-dev dpkg-dev
 
 # The host tools come from qt6-base-dev: the target must be the same version.
-base_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-serialport_version=$(dpkg-query -W -f='${source:Version}' qt6-serialport-dev)
+# The machine's own architecture: the arm64 Qt may be installed too.
+native=$(dpkg --print-architecture)
+base_version=$(dpkg-query -W -f='${source:Version}' "qt6-base-dev:$native")
+serialport_version=$(dpkg-query -W -f='${source:Version}' "qt6-serialport-dev:$native")
 qt_version=${base_version%%[+-]*}
 
 # Prints the folder of a module's source tree, unpacked once: Debian's source
