@@ -39,6 +39,7 @@ for wanted in "$@"; do
     # moc, rcc and uic it uses), and QEMU to run what it builds.
     arm64) foreign+=(arm64)
            packages+=(g++-aarch64-linux-gnu qt6-base-dev:arm64 qt6-serialport-dev:arm64 qt6-qpa-plugins:arm64
+                      libglib2.0-dev:arm64 libudev-dev:arm64
                       qemu-user-static) ;;
     # Qt's private headers for arm64, and what makes an arm64 Debian to
     # install the package into and looks at its window.
