@@ -217,7 +217,10 @@ def start_and_exit(root, screenshot, log):
 
         def window():
             check(panel.poll() is None, f"quintrel ended with status {panel.returncode} before its window came")
-            found = display.run("xdotool", "search", "--name", "^" + re.escape(TITLE) + "$").split()
+            # Mapped, not merely made: Qt makes it at its default 640 x 480 and
+            # gives it its size before it maps it.
+            found = display.run("xdotool", "search", "--onlyvisible", "--name",
+                                "^" + re.escape(TITLE) + "$").split()
             return found[0].decode() if found else ""
 
         window = wait_for(window, WINDOW_SECONDS, f'the window "{TITLE}"')
