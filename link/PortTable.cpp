@@ -82,9 +82,9 @@ PortTable WindowsPortTable(const std::vector<ListedPort>& listed) {
   std::vector<PortCandidate> others;
   for (const ListedPort& port : listed) {
     if (const int n = OwnItem(port.portName); n != 0) {
-      table[n - 1] = {port.portName, DescriptionOf(port)};
+      table[n - 1] = {port.portName, DescriptionOf(port), port.identity};
     } else {
-      others.push_back({port.portName, DescriptionOf(port), LooksUsb(port)});
+      others.push_back({port.portName, DescriptionOf(port), LooksUsb(port), port.identity});
     }
   }
   SortForShowing(others);
@@ -97,7 +97,7 @@ PortTable WindowsPortTable(const std::vector<ListedPort>& listed) {
     if (next == others.cend()) {
       entry = {ComName(n), {}};
     } else {
-      entry = {next->devicePath, next->description};
+      entry = {next->devicePath, next->description, next->identity};
       ++next;
     }
   }
@@ -110,7 +110,7 @@ PortTable ChoosePorts(std::vector<PortCandidate> candidates) {
   SortForShowing(candidates);
   PortTable table;
   for (std::size_t n = 0; n < table.size() && n < candidates.size(); ++n) {
-    table[n] = {candidates[n].devicePath, candidates[n].description};
+    table[n] = {candidates[n].devicePath, candidates[n].description, candidates[n].identity};
   }
   return table;
 }
@@ -124,7 +124,7 @@ PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed
     if (naming == PortNaming::MacOS && !port.portName.startsWith(u"cu.")) {
       continue;
     }
-    candidates.push_back({port.systemLocation, DescriptionOf(port), LooksUsb(port)});
+    candidates.push_back({port.systemLocation, DescriptionOf(port), LooksUsb(port), port.identity});
   }
   return ChoosePorts(std::move(candidates));
 }
@@ -132,8 +132,10 @@ PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed
 std::vector<ListedPort> ListSystemPorts() {
   std::vector<ListedPort> listed;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    listed.push_back(
-        {info.portName(), info.systemLocation(), info.description(), info.manufacturer(), info.hasVendorIdentifier()});
+    const DeviceIdentity identity{info.serialNumber(), info.vendorIdentifier(), info.productIdentifier(),
+                                  UsbPathOf(info.portName())};
+    listed.push_back({info.portName(), info.systemLocation(), info.description(), info.manufacturer(),
+                      info.hasVendorIdentifier(), identity});
   }
   return listed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DeviceIdentity.h"
+
 #include <QString>
 
 #include <array>
@@ -13,6 +15,7 @@ inline constexpr int PORT_COUNT = 4;  // COM1..COM4
 struct PortEntry {
   QString devicePath;
   QString description;
+  DeviceIdentity identity{};
 
   bool operator==(const PortEntry&) const = default;
 };
@@ -25,6 +28,7 @@ struct PortCandidate {
   QString devicePath;
   QString description;
   bool usb = false;
+  DeviceIdentity identity{};
 };
 
 // COM1..COM4 on systems without COM names: USB-attached ports first, since
@@ -39,6 +43,7 @@ struct ListedPort {
   QString description;
   QString manufacturer;
   bool hasVendorIdentifier = false;
+  DeviceIdentity identity{};
 };
 
 // How a platform names its serial ports.

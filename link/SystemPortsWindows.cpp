@@ -6,3 +6,10 @@ namespace quintrel {
 PortTable SystemPortTable() { return MakePortTable(PortNaming::Windows, ListSystemPorts()); }
 
 }  // namespace quintrel
+
+namespace quintrel {
+
+// Not read here: an adapter without a serial number is not told apart.
+QString UsbPathOf(const QString&) { return {}; }
+
+}  // namespace quintrel
