@@ -116,6 +116,7 @@ void ControllerLink::RetryHeldPorts() {
 }
 
 void ControllerLink::SelectPort(int port) {
+  awaited_.reset();  // the user's choice now, not the lost adapter
   userChosePort_ = true;
   Select(port);
 }
@@ -173,6 +174,11 @@ void ControllerLink::Connect() {
     view_.showConnectFailed(details);
     return;
   }
+  ShowConnectedAndSend();
+}
+
+void ControllerLink::ShowConnectedAndSend() {
+  awaited_.reset();
   view_.showConnected(true);
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemEnabled(n, false);
@@ -250,6 +256,37 @@ void ControllerLink::TakePorts(PortTable fresh) {
     probeRetries_ = 0;
     RetryHeldPortsLater();
   }
+  ReconnectIfBack();
+}
+
+void ControllerLink::SetAutoReconnect(bool on) {
+  autoReconnect_ = on;
+  if (!on) {
+    awaited_.reset();
+  }
+}
+
+void ControllerLink::ReconnectIfBack() {
+  if (!awaited_) {
+    return;
+  }
+  const PortTable& table = port_.ports();
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    if (!portAvailable_[n - 1] || !SameDevice(table[n - 1].identity, *awaited_)) {
+      continue;
+    }
+    const bool chosen = awaitedWasChosen_;
+    Select(n);
+    userChosePort_ = chosen;
+    try {
+      port_.setPortOpen(true);
+    } catch (const SerialPortError&) {
+      return;  // not yet: the next change of devices tries again
+    }
+    ShowConnectedAndSend();
+    view_.closeConnectionLost();
+    return;
+  }
 }
 
 void ControllerLink::Tick() {
@@ -280,7 +317,13 @@ void ControllerLink::OnLineFailed(const QString& reason) {
   if (!view_.isShownConnected()) {
     return;  // already handled, or the port was closed in the meantime
   }
+  const DeviceIdentity lost = port_.ports()[port_.commPort() - 1].identity;
+  const bool chosen = userChosePort_;
   Disconnect();
+  if (autoReconnect_) {
+    awaited_ = lost;
+    awaitedWasChosen_ = chosen;
+  }
   view_.showConnectionLost(reason);
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quintrel {
 
@@ -51,6 +52,9 @@ public:
   // connected nothing is probed, as other ports would be opened while frames
   // go out, and the change waits for Disconnect.
   void DevicesChanged();
+  // Whether a connection lost as its adapter left is made again when the
+  // same adapter comes back; off unless the user turns it on.
+  void SetAutoReconnect(bool on);
 
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
   TransmitTimer* transmitTimer() const { return Timer1; }
@@ -64,6 +68,8 @@ private:
   void RetryHeldPortsLater();
   void Select(int port);
   void Connect();
+  void ShowConnectedAndSend();
+  void ReconnectIfBack();
   void Disconnect();
   void OnLineFailed(const QString& reason);
   void TakePorts(PortTable fresh);
@@ -81,6 +87,9 @@ private:
   std::array<bool, PORT_COUNT> noDevice_{};     // nothing stood behind it when probed
   std::function<PortTable()> listPorts_;
   bool devicesChangedWhileConnected_ = false;
+  bool autoReconnect_ = false;
+  std::optional<DeviceIdentity> awaited_;  // the adapter whose line was lost, while it may come back
+  bool awaitedWasChosen_ = false;          // and whether the user had chosen its item
   QTimer* probeRetry_ = new QTimer(this);
   bool waitedLastTick_ = false;  // the last tick found bytes still waiting
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);

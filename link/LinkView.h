@@ -36,6 +36,8 @@ public:
   // Connect found no serial device behind any item.
   virtual void showNoPortFound() = 0;
   virtual void showConnectionLost(const QString& reason) = 0;
+  // The lost connection was made again: its warning, if still shown, closes.
+  virtual void closeConnectionLost() = 0;
 };
 
 }  // namespace quintrel

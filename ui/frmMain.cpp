@@ -200,6 +200,12 @@ void frmMain::createMenus() {
   mnuPortSep1->setObjectName(QStringLiteral("mnuPortSep1"));
   mnuPortConnect = mnuPort->addAction(CONNECT_CAPTION);
   mnuPortConnect->setObjectName(QStringLiteral("mnuPortConnect"));
+  // Off at every start: reconnecting is the user's choice for this run only.
+  mnuPortSep2 = mnuPort->addSeparator();
+  mnuPortSep2->setObjectName(QStringLiteral("mnuPortSep2"));
+  mnuPortReconnect = mnuPort->addAction(QStringLiteral("Reconnect &Automatically"));
+  mnuPortReconnect->setObjectName(QStringLiteral("mnuPortReconnect"));
+  mnuPortReconnect->setCheckable(true);
 }
 
 void frmMain::placeControls() {
@@ -348,6 +354,7 @@ void frmMain::wireEvents() {
     connect(mnuPortCom[n - 1], &QAction::triggered, this, [this, n] { link_.SelectPort(n); });
   }
   connect(mnuPortConnect, &QAction::triggered, this, [this] { link_.ToggleConnection(); });
+  connect(mnuPortReconnect, &QAction::toggled, this, [this](bool on) { link_.SetAutoReconnect(on); });
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
   if (scroller_ != nullptr) {
     // What has the keyboard focus is on view, a slider's thumb as it moves.
@@ -489,12 +496,22 @@ void frmMain::showNoPortFound() { showWarning(MESSAGE_CONNECT_FAILED, MESSAGE_NO
 void frmMain::showConnectionLost(const QString& reason) {
   // The reason alone leaves the user stuck: say what to do, as a failed
   // connect does.
-  showWarning(MESSAGE_CONNECTION_LOST, QStringLiteral("%1\n\n%2").arg(reason, ADVICE_CONNECTION_LOST));
+  showWarning(MESSAGE_CONNECTION_LOST, QStringLiteral("%1\n\n%2").arg(reason, ADVICE_CONNECTION_LOST),
+              &connectionLostBox_);
 }
 
-void frmMain::showWarning(const QString& text, const QString& details) {
+void frmMain::closeConnectionLost() {
+  if (connectionLostBox_ != nullptr) {
+    connectionLostBox_->done(QMessageBox::Ok);
+  }
+}
+
+void frmMain::showWarning(const QString& text, const QString& details, QPointer<QMessageBox>* shown) {
   QMessageBox box(QMessageBox::Warning, MESSAGE_TITLE, text, QMessageBox::Ok, this);
   box.setInformativeText(details);
+  if (shown != nullptr) {
+    *shown = &box;
+  }
   box.exec();
 }
 

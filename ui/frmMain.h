@@ -8,6 +8,8 @@
 #include "link/PortTable.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -82,9 +84,11 @@ private:
   void showConnectFailed(const QString& details) override;
   void showNoPortFound() override;
   void showConnectionLost(const QString& reason) override;
+  void closeConnectionLost() override;
 
   void setTitle(const QString& title);
-  void showWarning(const QString& text, const QString& details);
+  // Where shown is given, it points at the box while the box is up.
+  void showWarning(const QString& text, const QString& details, QPointer<QMessageBox>* shown = nullptr);
 
   const std::function<PortTable()> listPorts_;
   PortTable ports_;  // what each item stands for, as the link last said
@@ -111,6 +115,9 @@ private:
   std::array<QString, PORT_COUNT> portTips_{};  // each item's tooltip while disconnected
   QAction* mnuPortSep1 = nullptr;
   QAction* mnuPortConnect = nullptr;
+  QAction* mnuPortSep2 = nullptr;
+  QAction* mnuPortReconnect = nullptr;
+  QPointer<QMessageBox> connectionLostBox_;
 
   DeviceSerialPort* MSComm1 = new DeviceSerialPort(ports_, this);
   PanelModel panel_{*this};

@@ -37,6 +37,7 @@ public:
   void showConnectFailed(const QString& details) override { warnings.push_back({Warning::ConnectFailed, details}); }
   void showNoPortFound() override { warnings.push_back({Warning::NoPortFound, {}}); }
   void showConnectionLost(const QString& reason) override { warnings.push_back({Warning::ConnectionLost, reason}); }
+  void closeConnectionLost() override { ++connectionLostClosed; }
 
   std::array<bool, quintrel::PORT_COUNT> enabled{true, true, true, true};
   std::array<bool, quintrel::PORT_COUNT> checked{true, false, false, false};
@@ -46,5 +47,6 @@ public:
   bool connected = false;  // the connect item offers to connect
   Title title = Title::AsLaidOut;
   QList<Shown> warnings;
+  int connectionLostClosed = 0;  // times the link closed the lost-connection warning
   std::function<void(int port)> probeShown;
 };

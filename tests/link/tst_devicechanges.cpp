@@ -42,7 +42,8 @@ struct Machine {
     return made;
   }
   PortEntry entry(int index) const {
-    return {devices[index]->slavePath(), QStringLiteral("USB Serial %1").arg(QChar(u'A' + index))};
+    return {devices[index]->slavePath(), QStringLiteral("USB Serial %1").arg(QChar(u'A' + index)),
+            identities[index]};
   }
   void change(const QList<int>& indices) {
     listed = table(indices);
@@ -58,6 +59,7 @@ struct Machine {
   }
 
   std::array<std::unique_ptr<Pty>, DEVICES> devices;
+  std::array<DeviceIdentity, DEVICES> identities{};
   PortTable listed;
   PanelState state;
   FakeLinkView view;
@@ -193,6 +195,74 @@ private slots:
     QCOMPARE(m.view.warnings[0].warning, Warning::NoPortFound);
     QVERIFY(!m.view.connected);
     QVERIFY(!m.port->portOpen());
+  }
+
+  // With reconnecting turned on, the adapter whose line was lost is
+  // connected again when it comes back, on whatever device node it gets;
+  // another adapter never is, nor one the user disconnected.
+  void lostAdapterIsReconnectedWhenItComesBack_data() {
+    QTest::addColumn<QString>("reconnect");  // on, off, or turned off while the adapter was away
+    QTest::addColumn<QString>("end");        // how the connection ended
+    QTest::addColumn<QString>("lostSerial");
+    QTest::addColumn<QString>("backSerial");  // of the adapter that arrives then
+    QTest::addColumn<int>("backProduct");
+    QTest::addColumn<QString>("backUsbPath");
+    QTest::addColumn<bool>("reconnected");
+    QTest::newRow("same serial number, another USB port")
+        << "on" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-4" << true;
+    QTest::newRow("another serial number, same USB port")
+        << "on" << "line lost" << "FT4XK2" << "FT9QP0" << 0x6001 << "1-1" << false;
+    QTest::newRow("no serial number, same product and USB port")
+        << "on" << "line lost" << "" << "" << 0x6001 << "1-1" << true;
+    QTest::newRow("no serial number, another USB port") << "on" << "line lost" << "" << "" << 0x6001 << "1-2" << false;
+    QTest::newRow("no serial number, another product") << "on" << "line lost" << "" << "" << 0x6015 << "1-1" << false;
+    QTest::newRow("reconnecting off") << "off" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
+    QTest::newRow("reconnecting turned off while away")
+        << "off while away" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
+    QTest::newRow("disconnected by the user")
+        << "on" << "disconnect" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
+  }
+
+  void lostAdapterIsReconnectedWhenItComesBack() {
+    QFETCH(QString, reconnect);
+    QFETCH(QString, end);
+    QFETCH(QString, lostSerial);
+    QFETCH(QString, backSerial);
+    QFETCH(int, backProduct);
+    QFETCH(QString, backUsbPath);
+    QFETCH(bool, reconnected);
+    Machine m({});
+    m.identities[0] = {lostSerial, 0x0403, 0x6001, QStringLiteral("1-1")};
+    m.change({0});
+    m.link->SetAutoReconnect(reconnect != u"off");
+    m.link->ToggleConnection();
+    QVERIFY(m.view.connected);
+    if (end == u"disconnect") {
+      m.link->ToggleConnection();
+    } else {
+      m.devices[0]->closeMaster();
+      QTRY_COMPARE(m.view.warnings.size(), 1);
+      QCOMPARE(m.view.warnings[0].warning, Warning::ConnectionLost);
+    }
+    m.change({});
+    QVERIFY(!m.view.connected);
+    if (reconnect == u"off while away") m.link->SetAutoReconnect(false);
+    // Back on a new node, as after a knocked cable.
+    m.devices[0] = std::make_unique<Pty>();
+    m.identities[0] = {backSerial, 0x0403, static_cast<quint16>(backProduct), backUsbPath};
+    m.change({0});
+    QCOMPARE(m.view.connected, reconnected);
+    QCOMPARE(m.port->portOpen(), reconnected);
+    QCOMPARE(m.view.title, reconnected ? FakeLinkView::Title::Connected : FakeLinkView::Title::Disconnected);
+    QCOMPARE(m.view.enabled, (std::array<bool, 4>{!reconnected, false, false, false}));
+    QCOMPARE(m.view.checked, (std::array<bool, 4>{true, false, false, false}));
+    QCOMPARE(m.view.warnings.size(), end == u"disconnect" ? 0 : 1);
+    QCOMPARE(m.view.connectionLostClosed, reconnected ? 1 : 0);
+    if (reconnected) {
+      m.link->Tick();
+      QCOMPARE(m.devices[0]->read(9), FrameBytes(m.state));
+    }
+    m.checkNothingSent();
   }
 };
 
