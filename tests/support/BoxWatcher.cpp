@@ -12,6 +12,13 @@ BoxWatcher::BoxWatcher() {
     }
     last_ = box;
     seen.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(), int(box->buttons().size())});
+    if (whileUp) {
+      whileUp();
+      if (!box->isVisible()) {
+        return;
+      }
+    }
+    seen.back().answered = true;
     QTest::keyClick(box, Qt::Key_Enter);
   });
   timer_.start();

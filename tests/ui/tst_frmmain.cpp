@@ -389,6 +389,38 @@ private slots:
     QVERIFY(!w.form->serialPort().portOpen());
   }
 
+  // Reconnect Automatically: once the same adapter is back, on another
+  // node, it is connected again and the warning closes by itself.
+  void reconnectClosesTheLostConnectionWarning() {
+    REQUIRE_PTY();
+    auto adapter = std::make_unique<Pty>();
+    const DeviceIdentity ft232{QStringLiteral("FT4XK2"), 0x0403, 0x6001, QStringLiteral("1-1")};
+    PortTable listed;
+    listed[0] = {adapter->slavePath(), QStringLiteral("FT232R USB UART"), ft232};
+    Window w([&listed] { return listed; });
+    QVERIFY(w.showAndActivate());
+    QVERIFY(!w.action("mnuPortReconnect")->isChecked());
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_A));
+    QVERIFY(w.action("mnuPortReconnect")->isChecked());
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(adapter->read(9).size(), 9);
+    w.boxes.whileUp = [&] {
+      listed = {};
+      w.form->devicesChanged();
+      adapter = std::make_unique<Pty>();
+      listed[0] = {adapter->slavePath(), QStringLiteral("FT232R USB UART"), ft232};
+      w.form->devicesChanged();
+    };
+    adapter->closeMaster();
+    QTRY_COMPARE(w.boxes.seen.size(), 1);
+    QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
+    QVERIFY(!w.boxes.seen[0].answered);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
+    QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Disconnect"));
+    QCOMPARE(adapter->read(9).size(), 9);
+  }
+
   void exitWhileConnected_data() {
     QTest::addColumn<bool>("byKeyboard");
     QTest::newRow("File > Exit by keyboard") << true;
@@ -636,6 +668,14 @@ private slots:
       QCOMPARE(w.slider(i)->accessibleName(), QStringLiteral("Servo %1").arg(number));
     }
     QVERIFY(w.action("mnuPortSep1")->isSeparator());
+    // The Port menu ends in Connect, then reconnecting behind a separator of its own.
+    const QList<QAction*> port = w.get<QMenu>("mnuPort")->actions();
+    QCOMPARE(port.size(), 8);
+    QCOMPARE(port[5], w.action("mnuPortConnect"));
+    QVERIFY(port[6]->isSeparator());
+    QCOMPARE(port[7]->text(), QStringLiteral("Reconnect &Automatically"));
+    QVERIFY(port[7]->isCheckable());
+    QVERIFY(!port[7]->isChecked());
     QVERIFY(!w.form->windowIcon().isNull());
     QCOMPARE(w.form->windowIcon().availableSizes().value(0), QSize(32, 32));
   }
