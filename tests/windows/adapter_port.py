@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs tst_adapterport.exe under Wine where the only serial port is an
+"""Runs a test program under Wine where the only serial port is an
 adapter that Wine calls COM7, a pseudo-terminal whose far end this script
 reads, and then checks that the one frame the test sent through item COM1
-came out there, and nothing else.
+came out there, and nothing else; with --frames, that one or more whole
+frames did, as the panel sends while connected.
 
-    adapter_port.py WINE_RUN DLL_DIRS TST_ADAPTERPORT_EXE
+    adapter_port.py WINE_RUN DLL_DIRS TEST_EXE [--frames]
 """
 
 import os
@@ -32,6 +33,7 @@ def read_all(master):
 
 def main():
     wine_run, dll_dirs, program = sys.argv[1:4]
+    frames = sys.argv[4:] == ["--frames"]
     master, slave = os.openpty()
     try:
         tty.setraw(slave)
@@ -48,6 +50,9 @@ def main():
         os.close(slave)
     if test.returncode != 0:
         return test.returncode
+    if frames and received and received == FRAME * (len(received) // len(FRAME)):
+        print(f"PASS: item COM1's {len(received) // len(FRAME)} frames came out of COM7")
+        return 0
     if received != FRAME:
         print(f"FAIL: COM7's far end got {received.hex(' ') or 'nothing'}, not {FRAME.hex(' ')}", file=sys.stderr)
         return 1
