@@ -53,6 +53,7 @@ QJsonObject HostChannel::ask(const QString& request) {
     return {{"error", problem_}};
   }
   QByteArray line = request.toUtf8() + '\n';
+  const std::uint64_t mine = asked_++;
   bool failed = false;
   const auto answered = [&] {
     while (!line.isEmpty()) {
@@ -72,14 +73,17 @@ QJsonObject HostChannel::ask(const QString& request) {
       }
       buffer_.append(chunk, got);
     }
-    return failed || buffer_.contains('\n');
+    for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
+      answers_[answered_++] = buffer_.left(end);
+      buffer_.remove(0, end + 1);
+    }
+    return failed || answers_.count(mine) != 0;
   };
   if (!QTest::qWaitFor(answered, ANSWER_TIMEOUT_MS) || failed) {
     return {{"error", QStringLiteral("no answer from the host to \"%1\"").arg(request)}};
   }
-  const qsizetype end = buffer_.indexOf('\n');
-  const QByteArray answer = buffer_.left(end);
-  buffer_.remove(0, end + 1);
+  const QByteArray answer = answers_[mine];
+  answers_.erase(mine);
   return QJsonDocument::fromJson(answer).object();
 }
 

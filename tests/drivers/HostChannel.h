@@ -4,12 +4,15 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 // The guest's side of the rig's channel "rig.host": asks the host for what
 // only it can do (read the far ends of the serial devices, unplug and plug a
 // device) and waits for the answer with the event loop running, so the panel
-// goes on ticking meanwhile.
+// goes on ticking meanwhile. The host answers in turn: a request made while
+// another waits (from a message box's loop, say) takes the answer after it.
 class HostChannel {
 public:
   HostChannel();
@@ -39,5 +42,8 @@ public:
 private:
   int fd_ = -1;
   QByteArray buffer_;
+  std::uint64_t asked_ = 0;     // requests sent
+  std::uint64_t answered_ = 0;  // answers read
+  std::map<std::uint64_t, QByteArray> answers_;  // read, by request, not yet taken
   QString problem_;
 };

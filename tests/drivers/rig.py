@@ -64,8 +64,8 @@ FAR_ENDS = ["u1", "u2", "s0", "s1"]
 HELD_FAR_END = "s1"
 # The devices that can be unplugged and plugged again, by id.
 PLUGGABLE = {
-    "ftdi": {"driver": "usb-serial", "id": "ftdi", "chardev": "u1", "bus": "xhci.0"},
-    "ftdi2": {"driver": "usb-serial", "id": "ftdi2", "chardev": "u2", "bus": "xhci.0"},
+    "ftdi": {"driver": "usb-serial", "id": "ftdi", "chardev": "u1", "bus": "xhci.0", "serial": "FT4XK2"},
+    "ftdi2": {"driver": "usb-serial", "id": "ftdi2", "chardev": "u2", "bus": "xhci.0", "serial": "FT9QP0"},
 }
 # An ordinary user: nobody, in its own group alone unless told more.
 AS_USER = ["setpriv", "--reuid=nobody", "--regid=nogroup"]

@@ -350,6 +350,62 @@ private slots:
     QVERIFY(w.boxes.seen.isEmpty());
   }
 
+  // With Reconnect Automatically checked, the adapter unplugged while
+  // connected is connected again once it is back, by its serial number; the
+  // other adapter, plugged in meanwhile, is not. The warning closes by itself.
+  void reconnectAutomatically() {
+    const auto ask = [this](const QString& request) { return host_.ask(request).value("error").toString(); };
+    const std::unique_ptr<quintrel::DeviceWatch> watch = quintrel::WatchSystemDevices();
+    Window w(std::function<quintrel::PortTable()>(quintrel::SystemPortTable));
+    QObject::connect(watch.get(), &quintrel::DeviceWatch::devicesChanged, w.form.get(),
+                     &quintrel::frmMain::devicesChanged);
+    QVERIFY(w.showAndActivate());
+    QVERIFY2(w.portItem(1)->toolTip().startsWith("/dev/ttyUSB0"), qPrintable(w.portItem(1)->toolTip()));
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_A));
+    QVERIFY(w.action("mnuPortReconnect")->isChecked());
+    QVERIFY(host_.take("u1").error.isEmpty());
+    QVERIFY(Connect(w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->windowTitle(), TITLE_CONNECTED, TITLE_TIMEOUT_MS);
+    const Line before = Gather(host_, "u1", FRAMES_PER_SECOND / 2, 0);
+    QVERIFY2(before.error.isEmpty(), qPrintable(before.error));
+
+    QString otherAdapter;  // what went wrong while the other adapter was there alone
+    qint64 reconnectedAfterMs = -1;
+    w.boxes.whileUp = [&] {
+      QSignalSpy told(watch.get(), &quintrel::DeviceWatch::devicesChanged);
+      otherAdapter = ask("plug ftdi2");
+      if (!otherAdapter.isEmpty()) return;
+      if (!QTest::qWaitFor([&] { return Listed("/dev/ttyUSB0") && !told.isEmpty(); }, DEVICE_TIMEOUT_MS)) {
+        otherAdapter = QStringLiteral("the other adapter did not come");
+        return;
+      }
+      if (w.form->windowTitle() != TITLE || !host_.take("u2").bytes.isEmpty()) {
+        otherAdapter = QStringLiteral("connected to the other adapter");
+        return;
+      }
+      QElapsedTimer plugged;
+      plugged.start();
+      if (!ask("plug ftdi").isEmpty()) return;
+      if (QTest::qWaitFor([&] { return w.form->windowTitle() == TITLE_CONNECTED; }, DEVICE_TIMEOUT_MS)) {
+        reconnectedAfterMs = plugged.elapsed();
+      }
+    };
+    QCOMPARE(ask("unplug ftdi"), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(w.boxes.seen.size(), 1, TITLE_TIMEOUT_MS);
+    QVERIFY2(otherAdapter.isEmpty(), qPrintable(otherAdapter));
+    QVERIFY(reconnectedAfterMs >= 0);
+    qInfo("connected again %lld ms after the adapter was plugged in", qlonglong(reconnectedAfterMs));
+    QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
+    QVERIFY(!w.boxes.seen[0].answered);
+    QCOMPARE(w.form->windowTitle(), TITLE_CONNECTED);
+    QVERIFY2(w.portItem(2)->toolTip().startsWith("/dev/ttyUSB1"), qPrintable(w.portItem(2)->toolTip()));
+    QVERIFY(w.portItem(2)->isChecked());
+    QVERIFY(host_.take("u1").error.isEmpty());
+    const Line again = Gather(host_, "u1", FRAMES_PER_SECOND / 2, 0);
+    QVERIFY2(again.wholeFrames(START_FRAME), again.bytes.left(64).toHex(' ').constData());
+    QVERIFY(host_.take("u2").bytes.isEmpty());
+  }
+
   // The far end of ttyS1 stops taking bytes for 10 s, as one whose flow
   // control holds the line: the UART keeps what it has and the driver's queue
   // grows. The panel sees that queue and drops what waits; once the far end
