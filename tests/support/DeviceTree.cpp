@@ -129,8 +129,14 @@ bool DeviceTree::build(const std::vector<TreeDevice>& devices) {
     ++number;
     // Where the kernel puts such a device, and the driver bound to the
     // device the terminal hangs on (none for a console).
-    const QString usbDevice = QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(number);
-    const QString usbInterface = usbDevice + QStringLiteral("/1-%1:1.0").arg(number);
+    // Each hub on the way is a folder of its own: usb1/1-1/1-1.3.
+    const QString usbPort = device.usbPort.isEmpty() ? QStringLiteral("1-%1").arg(number) : device.usbPort;
+    QString usbDevice = QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1");
+    const QStringList hops = usbPort.split(u'.');
+    for (qsizetype hop = 1; hop <= hops.size(); ++hop) {
+      usbDevice += u'/' + hops.mid(0, hop).join(u'.');
+    }
+    const QString usbInterface = usbDevice + u'/' + usbPort + QStringLiteral(":1.0");
     QString parent;
     QByteArray driver;
     switch (device.kind) {
@@ -167,7 +173,9 @@ bool DeviceTree::build(const std::vector<TreeDevice>& devices) {
              WriteFile(sys + usbDevice + "/idProduct", "6001\n") &&
              (device.product.isEmpty() || WriteFile(sys + usbDevice + "/product", device.product.toUtf8() + '\n')) &&
              (device.manufacturer.isEmpty() ||
-              WriteFile(sys + usbDevice + "/manufacturer", device.manufacturer.toUtf8() + '\n'));
+              WriteFile(sys + usbDevice + "/manufacturer", device.manufacturer.toUtf8() + '\n')) &&
+             (device.serialNumber.isEmpty() ||
+              WriteFile(sys + usbDevice + "/serial", device.serialNumber.toUtf8() + '\n'));
     }
     const QString node = dev + '/' + device.name;
     made = made && WriteFile(node, {});

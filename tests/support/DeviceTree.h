@@ -23,6 +23,8 @@ struct TreeDevice {
   // A device bound at /dev/<name>; an empty file stands there otherwise,
   // which fails the ioctl a UART without hardware fails too.
   QString node = {};
+  QString serialNumber = {};  // a USB device's own, if it has one
+  QString usbPort = {};       // behind hubs, as 1-1.3; else on root port 1-n for the n-th device
 };
 Q_DECLARE_METATYPE(std::vector<TreeDevice>)
 
