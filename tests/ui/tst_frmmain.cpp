@@ -329,9 +329,6 @@ private slots:
   }
 
   void failedConnectNamesThePort() {
-#ifdef Q_OS_WIN
-    QSKIP("Windows says a missing COM name has no device, as for the other items: connect then says to plug one in");
-#endif
     QFETCH(QString, device);
     QFETCH(QString, informative);
 #ifdef Q_OS_WIN
