@@ -55,7 +55,7 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
-  mountsRefused = EnterOwnMounts();
+  mountsRefused = MountsRefused();
   QApplication app(argc, argv);
   TestDemoAdapter test;
   return QTest::qExec(&test, argc, argv);

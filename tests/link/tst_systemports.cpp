@@ -78,7 +78,7 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
-  mountsRefused = EnterOwnMounts();
+  mountsRefused = MountsRefused();
   QCoreApplication app(argc, argv);
   TestSystemPorts test;
   return QTest::qExec(&test, argc, argv);

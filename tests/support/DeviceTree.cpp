@@ -1,5 +1,7 @@
 #include "DeviceTree.h"
 
+#include "PrivateWorld.h"
+
 #include "SerialLockFolders.h"
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -22,13 +23,6 @@ bool WriteFile(const QString& path, const QByteArray& text) {
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-bool WriteProcFile(const char* path, const QByteArray& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  const bool written = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
-  if (fd >= 0) ::close(fd);
-  return written;
-}
-
 bool Link(const QString& target, const QString& link) {
   return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
@@ -39,23 +33,9 @@ const QStringList KEPT_NODES{"null", "zero", "full", "random", "urandom"};
 
 }  // namespace
 
-QString EnterOwnMounts() {
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      return QStringLiteral("no mount namespace of its own: %1").arg(SystemReason());
-    }
-    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-        !WriteProcFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1") ||
-        !WriteProcFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1")) {
-      return QStringLiteral("no user namespace of its own");
-    }
-  }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return QStringLiteral("its mounts cannot be kept private: %1").arg(SystemReason());
-  }
-  return {};
+QString MountsRefused() {
+  return InPrivateWorld() ? QString()
+                          : QStringLiteral("it mounts over /sys and /dev: only in a world of its own (quintrel-private-world)");
 }
 
 DeviceTree::DeviceTree(const std::vector<TreeDevice>& devices) {

@@ -28,13 +28,12 @@ struct TreeDevice {
 };
 Q_DECLARE_METATYPE(std::vector<TreeDevice>)
 
-// Before any thread starts: mounts of this process's own, the superuser's
-// or, for anyone else, those of a user namespace. Empty when it has them,
-// else why not.
-QString EnterOwnMounts();
+// Why the fixture may not mount here, or empty: only in a world of its own
+// (quintrel-private-world), whose mounts reach nothing outside.
+QString MountsRefused();
 
 // The made-up machine's /sys and /dev over this process's own (in the mount
-// namespace EnterOwnMounts gave it) for the fixture's lifetime, and a lock
+// namespace of the test's world) for the fixture's lifetime, and a lock
 // folder of its own: no device of this machine can be reached through them,
 // and nothing is written outside them. Qt's udev reader takes only a real
 // sysfs, so the system's listing reads this one with Qt's sysfs reader.
