@@ -8,7 +8,7 @@
 # Core, Gui, Widgets, SerialPort and Test, as DLLs; no SQL, network, OpenGL,
 # D-Bus or print support. Leaves WORKDIR/qt6-win64 (movable) and
 # WORKDIR/qt6-<version>-mingw-w64-x86_64.tar.xz; either can be
-# QUINTREL_QT_WINDOWS. About 15 minutes on five cores, 3 GB in WORKDIR.
+# QUINTREL_QT_WINDOWS. About 15 minutes on five cores, 1.5 GB in WORKDIR.
 # apt-get source needs a deb-src line for the machine's Debian release;
 # without one, put upstream's qtbase-everywhere-src-VERSION.tar.xz and
 # qtserialport-everywhere-src-VERSION.tar.xz of that version into WORKDIR.
