@@ -65,6 +65,7 @@ void ControllerLink::ProbePort(int n) {
   // Each step on its own: a failure is swallowed and the next step runs.
   heldAtProbe_[n - 1] = false;
   noDevice_[n - 1] = false;
+  probeFailure_[n - 1].reset();
   try {
     port_.setCommPort(n);
   } catch (const SerialPortError&) {
@@ -72,7 +73,7 @@ void ControllerLink::ProbePort(int n) {
   try {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
-    probeProblem_[n - 1] = DescribeProbeFailure(error);
+    probeFailure_[n - 1] = error.failure();
     noDevice_[n - 1] = error.cause() == SerialPortError::Cause::NoDevice;
     // A lock file is empty between its making and its writing, so one that
     // shows no holder may yet become another program's, or go.
@@ -91,7 +92,7 @@ void ControllerLink::ProbePort(int n) {
 
 void ControllerLink::ShowProbed(int n) {
   view_.setPortItemEnabled(n, portAvailable_[n - 1]);
-  view_.setPortItemProblem(n, portAvailable_[n - 1] ? QString() : probeProblem_[n - 1]);
+  view_.setPortItemProblem(n, portAvailable_[n - 1] ? std::nullopt : probeFailure_[n - 1]);
 }
 
 void ControllerLink::RetryHeldPorts() {
@@ -160,18 +161,10 @@ void ControllerLink::Connect() {
       view_.showNoPortFound();
       return;
     }
-    QString details = DescribeOpenFailure(error);
-    if (std::none_of(portAvailable_.begin(), portAvailable_.end(), [](bool available) { return available; })) {
-      // Nobody chose that port: say so, and why none could be chosen.
-      details += QStringLiteral("\n\nNo port could be opened at start-up, so the last one tried was tried again:");
-      for (int n = 1; n <= PORT_COUNT; ++n) {
-        // Where the device has the item's own name, the problem starts with it.
-        const QString item = QStringLiteral("COM%1").arg(n);
-        details += port_.ports()[n - 1].devicePath == item ? u'\n' + probeProblem_[n - 1]
-                                                           : QStringLiteral("\n%1: %2").arg(item, probeProblem_[n - 1]);
-      }
-    }
-    view_.showConnectFailed(details);
+    // Nobody chose that port where none could be opened: the window says why.
+    const bool noneOpened =
+        std::none_of(portAvailable_.begin(), portAvailable_.end(), [](bool available) { return available; });
+    view_.showConnectFailed(error.failure(), noneOpened ? std::optional(probeFailure_) : std::nullopt);
     return;
   }
   ShowConnectedAndSend();
@@ -313,7 +306,7 @@ void ControllerLink::ClosePortIfOpen() {
   }
 }
 
-void ControllerLink::OnLineFailed(const QString& reason) {
+void ControllerLink::OnLineFailed(const QString& devicePath, const QString& systemMessage) {
   if (!view_.isShownConnected()) {
     return;  // already handled, or the port was closed in the meantime
   }
@@ -324,7 +317,7 @@ void ControllerLink::OnLineFailed(const QString& reason) {
     awaited_ = lost;
     awaitedWasChosen_ = chosen;
   }
-  view_.showConnectionLost(reason);
+  view_.showConnectionLost({devicePath, systemMessage});
 }
 
 }  // namespace quintrel

@@ -71,7 +71,7 @@ private:
   void ShowConnectedAndSend();
   void ReconnectIfBack();
   void Disconnect();
-  void OnLineFailed(const QString& reason);
+  void OnLineFailed(const QString& devicePath, const QString& systemMessage);
   void TakePorts(PortTable fresh);
 
   SerialPort& port_;
@@ -79,8 +79,8 @@ private:
   LinkView& view_;
   const ProbeRetryDelays probeRetryDelays_;
   std::array<bool, PORT_COUNT> portAvailable_{};
-  std::array<QString, PORT_COUNT> probeProblem_{};  // why the probe could not open each port
-  std::array<bool, PORT_COUNT> heldAtProbe_{};      // another program held it, or may have, when probed
+  ProbeFailures probeFailure_{};                // why the probe could not open each port
+  std::array<bool, PORT_COUNT> heldAtProbe_{};  // another program held it, or may have, when probed
   std::size_t probeRetries_ = 0;
   bool userChosePort_ = false;
   int checked_ = 0;                             // the item with the check mark, or none

@@ -16,7 +16,7 @@ DeviceSerialPort::~DeviceSerialPort() { close(); }
 
 void DeviceSerialPort::setCommPort(int port) {
   if (port < 1 || port > PORT_COUNT) {
-    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, QStringLiteral("there is no port COM%1").arg(port));
+    throw SerialPortError({.reason = PortFailure::Reason::NoSuchPort, .port = port});
   }
   commPort_ = port;
 }
@@ -47,14 +47,15 @@ void DeviceSerialPort::open() {
   if (port_.isOpen()) {
     return;
   }
+  using Reason = PortFailure::Reason;
   const QString path = ports_[commPort_ - 1].devicePath;
   if (path.isEmpty()) {
-    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, NoDeviceBehind(commPort_));
+    throw SerialPortError({.reason = Reason::NoDevice, .port = commPort_});
   }
   // Nobody holds a device that is not there; and the serial library would
   // first take a lock file for it, or clear another program's away.
   if (const QString missing = platform::WhyMissing(path); !missing.isEmpty()) {
-    throw SerialPortError(SerialPortError::Cause::Other, path, missing);
+    throw SerialPortError({.reason = Reason::DeviceMissing, .devicePath = path, .systemMessage = missing});
   }
   // The serial library takes a lock without its own program name for
   // stale and would remove it, and reads whatever stands at its lock file's
@@ -68,11 +69,9 @@ void DeviceSerialPort::open() {
   switch (claim_.take(path)) {
     case platform::DeviceClaim::Outcome::Taken:
     case platform::DeviceClaim::Outcome::Unopened: break;
-    case platform::DeviceClaim::Outcome::Locked:
-      throw SerialPortError(SerialPortError::Cause::InUse, path, QStringLiteral("another program has it locked"));
+    case platform::DeviceClaim::Outcome::Locked: throw SerialPortError({.reason = Reason::Flocked, .devicePath = path});
     case platform::DeviceClaim::Outcome::Exclusive:
-      throw SerialPortError(SerialPortError::Cause::InUse, path,
-                            QStringLiteral("another program has it open exclusively"));
+      throw SerialPortError({.reason = Reason::OpenExclusively, .devicePath = path});
   }
   port_.setPortName(path);
   failed_ = false;
@@ -90,23 +89,29 @@ void DeviceSerialPort::open() {
   if (error == QSerialPort::PermissionError) {
     if (platform::AccessDenied(path)) {
       const platform::DeviceUsers users = platform::WhoMayUse(path);
-      throw SerialPortError(SerialPortError::Cause::PermissionDenied, path, reason, users.group, users.owner);
+      throw SerialPortError({.reason = Reason::PermissionDenied,
+                             .devicePath = path,
+                             .systemMessage = reason,
+                             .serialError = error,
+                             .ownerGroup = users.group,
+                             .owner = users.owner});
     }
     // Ours to use, yet refused: the serial library could not make its lock
     // file, or another program holds the port.
-    if (const QString problem = LockFileProblem(path); !problem.isEmpty()) {
-      throw SerialPortError(SerialPortError::Cause::NoLockFile, path, problem);
+    if (const std::optional<PortFailure> problem = LockFileProblem(path)) {
+      throw SerialPortError(*problem);
     }
-    throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
+    throw SerialPortError(
+        {.reason = Reason::HeldBySystem, .devicePath = path, .systemMessage = reason, .serialError = error});
   }
   // Windows' own words for a COM name nothing stands behind are "File not found.".
   if (error == QSerialPort::DeviceNotFoundError) {
-    throw SerialPortError(SerialPortError::Cause::NoDevice, {}, NoDeviceBehind(commPort_));
+    throw SerialPortError({.reason = Reason::NoDevice, .port = commPort_});
   }
-  if (platform::HeldElsewhere(reason)) {
-    throw SerialPortError(SerialPortError::Cause::InUse, path, reason);
-  }
-  throw SerialPortError(SerialPortError::Cause::Other, path, reason);
+  throw SerialPortError({.reason = platform::HeldElsewhere(reason) ? Reason::HeldBySystem : Reason::System,
+                         .devicePath = path,
+                         .systemMessage = reason,
+                         .serialError = error});
 }
 
 void DeviceSerialPort::close() {
@@ -176,7 +181,7 @@ void DeviceSerialPort::reportFailure(const QString& reason) {
   // The line goes on failing until the port is closed; say it once.
   if (!failed_) {
     failed_ = true;
-    emit lineFailed(QStringLiteral("%1: %2").arg(openedPath_, AsSentence(reason)));
+    emit lineFailed(openedPath_, reason);
   }
 }
 

@@ -36,9 +36,8 @@ static_assert(1 + Number(Field(LINE_SETTINGS, 2)) + (Field(LINE_SETTINGS, 1) == 
                   Number(Field(LINE_SETTINGS, 3)) ==
               LINE_BITS_PER_BYTE);
 
-[[noreturn]] void Malformed(const QString& text, const QString& why) {
-  throw SerialPortError(SerialPortError::Cause::BadSettings, {},
-                        QStringLiteral("invalid line settings \"%1\": %2").arg(text, why));
+[[noreturn]] void Malformed(const QString& text, PortFailure::SettingsFault fault) {
+  throw SerialPortError({.reason = PortFailure::Reason::BadSettings, .settings = text, .settingsFault = fault});
 }
 
 }  // namespace
@@ -46,7 +45,7 @@ static_assert(1 + Number(Field(LINE_SETTINGS, 2)) + (Field(LINE_SETTINGS, 1) == 
 LineSettings ParseLineSettings(const QString& text) {
   const QStringList fields = text.split(u',');
   if (fields.size() != 4) {
-    Malformed(text, QStringLiteral("expected baud,parity,data,stop"));
+    Malformed(text, PortFailure::SettingsFault::FieldCount);
   }
 
   LineSettings settings;
@@ -54,7 +53,7 @@ LineSettings ParseLineSettings(const QString& text) {
   const QString baud = fields[0].trimmed();
   settings.baudRate = baud.toInt(&ok);
   if (!ok || settings.baudRate <= 0 || baud.startsWith(u'+')) {
-    Malformed(text, QStringLiteral("baud rate must be a positive number"));
+    Malformed(text, PortFailure::SettingsFault::Baud);
   }
 
   const QString parity = fields[1].trimmed().toUpper();
@@ -69,7 +68,7 @@ LineSettings ParseLineSettings(const QString& text) {
   } else if (parity == u"S") {
     settings.parity = QSerialPort::SpaceParity;
   } else {
-    Malformed(text, QStringLiteral("parity must be N, E, O, M or S"));
+    Malformed(text, PortFailure::SettingsFault::Parity);
   }
 
   const QString data = fields[2].trimmed();
@@ -82,7 +81,7 @@ LineSettings ParseLineSettings(const QString& text) {
   } else if (data == u"8") {
     settings.dataBits = QSerialPort::Data8;
   } else {
-    Malformed(text, QStringLiteral("data bits must be 5 to 8"));
+    Malformed(text, PortFailure::SettingsFault::DataBits);
   }
 
   const QString stop = fields[3].trimmed();
@@ -93,7 +92,7 @@ LineSettings ParseLineSettings(const QString& text) {
   } else if (stop == u"2") {
     settings.stopBits = QSerialPort::TwoStop;
   } else {
-    Malformed(text, QStringLiteral("stop bits must be 1, 1.5 or 2"));
+    Malformed(text, PortFailure::SettingsFault::StopBits);
   }
   return settings;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "link/PortFailure.h"
 #include "link/PortTable.h"
 
-#include <QString>
+#include <array>
+#include <optional>
 
 namespace quintrel {
 
+// Why the probe could not open each port, where it could not.
+using ProbeFailures = std::array<std::optional<PortFailure>, PORT_COUNT>;
+
 // The parts of the window the controller link reads and writes. Ports are
-// numbered 1..4. The window forms the texts; the link says what they show.
+// numbered 1..4. The window forms the texts; the link gives the facts they tell.
 class LinkView {
 public:
   virtual ~LinkView() = default;
@@ -15,8 +20,9 @@ public:
   virtual bool portItemEnabled(int port) const = 0;
   virtual void setPortItemEnabled(int port, bool enabled) = 0;
   virtual void setPortItemChecked(int port, bool checked) = 0;
-  // Why a port item is disabled, for its tooltip and accessible description.
-  virtual void setPortItemProblem(int port, const QString& problem) = 0;
+  // Why a port item is disabled, for its tooltip and accessible description;
+  // nothing once it is usable.
+  virtual void setPortItemProblem(int port, const std::optional<PortFailure>& problem) = 0;
   // The device an item stands for now that devices came or went; its
   // problem, or none, follows.
   virtual void setPortItemDevice(int port, const PortEntry& entry) = 0;
@@ -32,10 +38,12 @@ public:
 
   // Modal warnings with one OK button; each returns once the user closed it.
   // Why the selected port could not be opened; the window names the port.
-  virtual void showConnectFailed(const QString& details) = 0;
+  // Where no port could be opened at start-up, so that nobody chose it: why
+  // the probe could open none.
+  virtual void showConnectFailed(const PortFailure& failure, const std::optional<ProbeFailures>& noneOpened) = 0;
   // Connect found no serial device behind any item.
   virtual void showNoPortFound() = 0;
-  virtual void showConnectionLost(const QString& reason) = 0;
+  virtual void showConnectionLost(const LineFailure& failure) = 0;
   // The lost connection was made again: its warning, if still shown, closes.
   virtual void closeConnectionLost() = 0;
 };

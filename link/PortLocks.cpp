@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace quintrel {
 
@@ -55,18 +56,19 @@ long PidIn(const QByteArray& start) {
   return pid > 0 && pid <= std::numeric_limits<int>::max() ? pid : 0;
 }
 
-// What makes a lock file no program's claim, or empty when it may be one.
-QString NotAClaim(const platform::FoundLockFile& found) {
+// What makes a lock file no program's claim, or nothing when it may be one.
+std::optional<PortFailure::NoClaim> NotAClaim(const platform::FoundLockFile& found) {
   using Kind = platform::FoundLockFile::Kind;
+  using NoClaim = PortFailure::NoClaim;
   switch (found.kind) {
-    case Kind::Directory: return QStringLiteral("it is a directory");
-    case Kind::Link: return QStringLiteral("it is a symbolic link");
-    case Kind::Pipe: return QStringLiteral("it is a named pipe");
-    case Kind::Socket: return QStringLiteral("it is a socket");
-    case Kind::Device: return QStringLiteral("it is a device");
+    case Kind::Directory: return NoClaim::Directory;
+    case Kind::Link: return NoClaim::Link;
+    case Kind::Pipe: return NoClaim::Pipe;
+    case Kind::Socket: return NoClaim::Socket;
+    case Kind::Device: return NoClaim::Device;
     case Kind::Plain:
-      if (found.start.isEmpty()) return QStringLiteral("it is empty");
-      if (PidIn(found.start) == 0) return QStringLiteral("it names no process");
+      if (found.start.isEmpty()) return NoClaim::Empty;
+      if (PidIn(found.start) == 0) return NoClaim::NoProcess;
       break;
     case Kind::None:
     case Kind::Unreadable: break;
@@ -91,10 +93,11 @@ QString WhyNoFileIn(const QString& folder) {
 
 }  // namespace
 
-QString LockFileProblem(const QString& devicePath) {
+std::optional<PortFailure> LockFileProblem(const QString& devicePath) {
+  using Reason = PortFailure::Reason;
   const QStringList folders = platform::SerialLibraryLockDirectories();
   const QString name = QStringLiteral("LCK..") + NameBelowDev(devicePath);
-  QString firstRefusal;
+  std::optional<PortFailure> firstRefusal;
   for (const QString& folder : folders) {
     const QFileInfo info(folder);
     if (!info.isReadable()) {
@@ -103,38 +106,49 @@ QString LockFileProblem(const QString& devicePath) {
     if (QFileInfo::exists(folder + u'/' + name) || info.isWritable()) {
       // The folder the serial library chose.
       const QString why = WhyNoFileIn(folder);
-      return why.isEmpty() ? QString()
-                           : QStringLiteral("the lock file %1/%2 could not be created: %3").arg(folder, name, why);
+      if (why.isEmpty()) {
+        return {};
+      }
+      return PortFailure{.reason = Reason::LockFileNotCreated,
+                         .devicePath = devicePath,
+                         .systemMessage = why,
+                         .lockFile = folder + u'/' + name};
     }
-    if (firstRefusal.isEmpty()) {
-      firstRefusal = QStringLiteral("%1: %2").arg(folder, WhyNoFileIn(folder));
+    if (!firstRefusal) {
+      firstRefusal = PortFailure{.reason = Reason::NoLockFolder,
+                                 .devicePath = devicePath,
+                                 .systemMessage = WhyNoFileIn(folder),
+                                 .lockFile = name,
+                                 .lockFolder = folder};
     }
   }
   if (folders.isEmpty()) {
     return {};
   }
-  return QStringLiteral("the lock file %1 could not be created: no lock folder may be written (%2)")
-      .arg(name, firstRefusal.isEmpty() ? QStringLiteral("none of them is there") : firstRefusal);
+  // None of them is there where no folder refused.
+  return firstRefusal ? firstRefusal
+                      : PortFailure{.reason = Reason::NoLockFolder, .devicePath = devicePath, .lockFile = name};
 }
 
 void HonourLockFiles(const QString& devicePath) {
   using Kind = platform::FoundLockFile::Kind;
-  QString stray;  // the first, told only where no lock file shows a holder
+  using Reason = PortFailure::Reason;
+  std::optional<PortFailure> stray;  // the first, told only where no lock file shows a holder
   for (const QString& file : LockFilesFor(devicePath)) {
     const platform::FoundLockFile found = platform::FindLockFile(file);
     if (found.kind == Kind::None) {
       continue;
     }
     if (found.kind == Kind::Unreadable) {
-      throw SerialPortError(
-          SerialPortError::Cause::InUse, devicePath,
-          QStringLiteral("the lock file %1 cannot be read (%2), so another program may hold the device")
-              .arg(file, found.why));
+      throw SerialPortError({.reason = Reason::LockFileUnreadable,
+                             .devicePath = devicePath,
+                             .systemMessage = found.why,
+                             .lockFile = file});
     }
-    if (const QString notAClaim = NotAClaim(found); !notAClaim.isEmpty()) {
-      if (stray.isEmpty()) {
-        stray = QStringLiteral("the lock file %1 is not a lock file another program could have made (%2): remove it")
-                    .arg(file, notAClaim);
+    if (const std::optional<PortFailure::NoClaim> notAClaim = NotAClaim(found)) {
+      if (!stray) {
+        stray = PortFailure{
+            .reason = Reason::LockFileNoClaim, .devicePath = devicePath, .lockFile = file, .noClaim = *notAClaim};
       }
       continue;
     }
@@ -144,19 +158,18 @@ void HonourLockFiles(const QString& devicePath) {
     }
     // Where its descriptors cannot be seen, it may well hold the device.
     if (platform::UseOfDevice(pid, devicePath) != platform::DeviceUse::NotOpen) {
-      throw SerialPortError(SerialPortError::Cause::InUse, devicePath,
-                            QStringLiteral("the device is locked by process %1").arg(pid));
+      throw SerialPortError({.reason = Reason::LockedByProcess, .devicePath = devicePath, .pid = pid});
     }
-    if (stray.isEmpty()) {
-      const QString name = platform::ProcessName(pid);
-      stray = QStringLiteral(
-                  "the lock file %1 names process %2, which does not have the device open: if that program does "
-                  "not use the port, remove the lock file")
-                  .arg(file, name.isEmpty() ? QString::number(pid) : QStringLiteral("%1 (%2)").arg(pid).arg(name));
+    if (!stray) {
+      stray = PortFailure{.reason = Reason::LockFileIdle,
+                          .devicePath = devicePath,
+                          .lockFile = file,
+                          .pid = pid,
+                          .processName = platform::ProcessName(pid)};
     }
   }
-  if (!stray.isEmpty()) {
-    throw SerialPortError(SerialPortError::Cause::StrayLockFile, devicePath, stray);
+  if (stray) {
+    throw SerialPortError(*stray);
   }
 }
 

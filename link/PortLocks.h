@@ -1,6 +1,10 @@
 #pragma once
 
+#include "link/PortFailure.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace quintrel {
 
@@ -20,8 +24,8 @@ namespace quintrel {
 void HonourLockFiles(const QString& devicePath);
 
 // Why the serial library cannot make its lock file for the device (a full
-// or read-only lock folder: the folder and the system's reason), or empty
+// or read-only lock folder: the folder and the system's reason), or nothing
 // when a lock file can be made there.
-QString LockFileProblem(const QString& devicePath);
+std::optional<PortFailure> LockFileProblem(const QString& devicePath);
 
 }  // namespace quintrel

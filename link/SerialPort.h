@@ -41,9 +41,10 @@ public:
   virtual void discardPending() = 0;
 
 signals:
-  // The line failed while open (device gone, line hung up). Emitted from
-  // inside the system's notification; handle it once back in the event loop.
-  void lineFailed(const QString& reason);
+  // The line failed while open (device gone, line hung up): the device and
+  // the system's words. Emitted from inside the system's notification;
+  // handle it once back in the event loop.
+  void lineFailed(const QString& devicePath, const QString& systemMessage);
 };
 
 }  // namespace quintrel

@@ -2,6 +2,7 @@
 
 #include "core/PulseText.h"
 #include "core/ServoLimits.h"
+#include "ui/Messages.h"
 
 #include <QFontMetricsF>
 #include <QString>
@@ -45,9 +46,8 @@ qreal FontFitScale(const QFontMetricsF& metrics, qreal dpiX, qreal dpiY) {
   }
   fit(number, height, LBL_SERVO.width, LBL_SERVO.height, 0, 0);
   fit(number, height, CHK_CTRL_BIT.width, CHK_CTRL_BIT.height, BUTTON_PAD_X, BUTTON_PAD_Y);
-  for (const char* caption : {"Store", "Recall", "Reset All"}) {
-    fit(metrics.horizontalAdvance(QLatin1String(caption)), height, CMD_STORE.width, CMD_STORE.height, BUTTON_PAD_X,
-        BUTTON_PAD_Y);
+  for (const QString& caption : {Messages::StoreCaption(), Messages::RecallCaption(), Messages::ResetCaption()}) {
+    fit(metrics.horizontalAdvance(caption), height, CMD_STORE.width, CMD_STORE.height, BUTTON_PAD_X, BUTTON_PAD_Y);
   }
   // A heading's text ends above the shadow line of its separator.
   fit(0, height, 0, SEPARATORS[0].shadowTop - LABEL10.top, 0, 0);

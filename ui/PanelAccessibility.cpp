@@ -4,6 +4,7 @@
 #include "core/ServoLimits.h"
 #include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
+#include "ui/Messages.h"
 #include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
 
@@ -31,11 +32,10 @@ public:
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Value: return QStringLiteral("%1 microseconds").arg(PulseMicroseconds(slider()->value()));
+      case QAccessible::Value: return Messages::SliderValue(slider()->value());
       // Screen readers speak the value as a bare number: the unit and the
       // centring key come after it.
-      case QAccessible::Description:
-        return QStringLiteral("microseconds. C centres %1.").arg(QAccessibleWidget::text(QAccessible::Name));
+      case QAccessible::Description: return Messages::SliderDescription(QAccessibleWidget::text(QAccessible::Name));
       default: return QAccessibleWidget::text(t);
     }
   }
@@ -60,7 +60,7 @@ public:
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
-      return QStringLiteral("Centre servo %1").arg(static_cast<ClickableLabel*>(widget())->text());
+      return Messages::CentreServoAction(static_cast<ClickableLabel*>(widget())->text());
     }
     return QAccessibleWidget::text(t);
   }

@@ -4,10 +4,10 @@
 #include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
+#include "ui/Messages.h"
 #include "ui/ObjectNames.h"
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
-#include "ui/PanelNews.h"
 #include "ui/PlainTip.h"
 #include "ui/ServoSlider.h"
 
@@ -39,44 +39,6 @@ constexpr int SLIDER_SMALL_STEP = 1;
 constexpr int SLIDER_LARGE_STEP = 5;
 constexpr std::chrono::milliseconds PORT_TIP_DELAY{700};
 
-// The connect item's caption names the action it offers and is the
-// connection state; the title shows the state too.
-const QString CONNECT_CAPTION = QStringLiteral("&Connect");
-const QString DISCONNECT_CAPTION = QStringLiteral("&Disconnect");
-const QString TITLE_DISCONNECTED = QStringLiteral("Quintrel ");
-const QString TITLE_CONNECTED_SUFFIX = QStringLiteral("[Connected]");
-const QString MESSAGE_TITLE = QStringLiteral("Quintrel Demo");
-const QString MESSAGE_CONNECT_FAILED = QStringLiteral("Error: Could not connect.");
-const QString MESSAGE_CONNECTION_LOST = QStringLiteral("Error: Connection lost.");
-const QString MESSAGE_NO_PORT = QStringLiteral(
-    "No serial port was found. Plug in the board's USB serial adapter; Quintrel finds it when it arrives.");
-const QString ADVICE_CONNECTION_LOST = QStringLiteral("Check the cable and the adapter, then choose Connect again.");
-
-QString PortToolTip(const PortEntry& entry) {
-  if (entry.devicePath.isEmpty()) {
-    return QStringLiteral("No serial device");
-  }
-  if (entry.description.isEmpty()) {
-    return entry.devicePath;
-  }
-  return QStringLiteral("%1: %2").arg(entry.devicePath, entry.description);
-}
-
-QString ItemName(int port) { return QStringLiteral("COM%1").arg(port); }
-
-// An item's name, and the port it stands for where that has another name.
-QString PortName(int port, const PortEntry& entry) {
-  const QString item = ItemName(port);
-  if (entry.devicePath.isEmpty() || entry.devicePath == item) {
-    return item;
-  }
-  // Windows names its ports; other systems give a device's path.
-  if (!entry.devicePath.contains(u'/')) {
-    return QStringLiteral("%1, which is %2").arg(item, entry.devicePath);
-  }
-  return QStringLiteral("%1, %2").arg(item, entry.devicePath);
-}
-
 }  // namespace
 
 frmMain::frmMain(PortTable ports, QWidget* parent) : frmMain([ports] { return ports; }, parent) {}
@@ -87,7 +49,7 @@ frmMain::frmMain(std::function<PortTable()> listPorts, QWidget* parent)
       listPorts_(std::move(listPorts)), ports_(listPorts_()) {
   InstallPanelAccessibility();
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Quintrel"));
+  setWindowTitle(Messages::WindowTitle());
   setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
   createControls();
   createMenus();
@@ -108,9 +70,9 @@ void frmMain::createControls() {
   client_->setObjectName(QStringLiteral("client"));
   setCentralWidget(client_);
 
-  Label10 = new QLabel(QStringLiteral("Control Outputs"), client_);
+  Label10 = new QLabel(Messages::OutputsHeading(), client_);
   Label10->setObjectName(QStringLiteral("Label10"));
-  Label1 = new QLabel(QStringLiteral("Servos"), client_);
+  Label1 = new QLabel(Messages::ServosHeading(), client_);
   Label1->setObjectName(QStringLiteral("Label1"));
   for (QLabel* heading : {Label10, Label1}) {
     heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -123,10 +85,10 @@ void frmMain::createControls() {
     toggle->setObjectName(names::Toggle(i));
     toggle->setCheckable(true);
     toggle->setAutoDefault(false);
-    toggle->setAccessibleName(QStringLiteral("Output %1").arg(number));
+    toggle->setAccessibleName(Messages::OutputName(i + 1));
     chkCtrlBit[i] = toggle;
 
-    auto* readout = new QLabel(QStringLiteral("9999"), client_);
+    auto* readout = new QLabel(Messages::ReadoutPlaceholder(), client_);
     readout->setObjectName(names::Readout(i));
     readout->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblPos[i] = readout;
@@ -138,7 +100,7 @@ void frmMain::createControls() {
     slider->setPageStep(SLIDER_LARGE_STEP);
     slider->setValue(SERVO_CENTER);
     slider->setFocusPolicy(Qt::StrongFocus);
-    slider->setAccessibleName(QStringLiteral("Servo %1").arg(number));
+    slider->setAccessibleName(Messages::ServoName(i + 1));
     fScrServo[i] = slider;
 
     auto* servoNumber = new ClickableLabel(number, client_);
@@ -148,15 +110,15 @@ void frmMain::createControls() {
     lblServo[i] = servoNumber;
   }
 
-  cmdStore = new PanelButton(QStringLiteral("Store"), client_);
+  cmdStore = new PanelButton(Messages::StoreCaption(), client_);
   cmdStore->setObjectName(QStringLiteral("cmdStore"));
-  cmdStore->setToolTip(QStringLiteral("Store current settings"));
-  cmdRecall = new PanelButton(QStringLiteral("Recall"), client_);
+  cmdStore->setToolTip(Messages::StoreTip());
+  cmdRecall = new PanelButton(Messages::RecallCaption(), client_);
   cmdRecall->setObjectName(QStringLiteral("cmdRecall"));
-  cmdRecall->setToolTip(QStringLiteral("Recall stored settings"));
-  cmdReset = new PanelButton(QStringLiteral("Reset All"), client_);
+  cmdRecall->setToolTip(Messages::RecallTip());
+  cmdReset = new PanelButton(Messages::ResetCaption(), client_);
   cmdReset->setObjectName(QStringLiteral("cmdReset"));
-  cmdReset->setToolTip(QStringLiteral("Center servos and clear outputs"));
+  cmdReset->setToolTip(Messages::ResetTip());
   for (QPushButton* button : {cmdStore, cmdRecall, cmdReset}) {
     button->setAutoDefault(false);
   }
@@ -179,31 +141,31 @@ void frmMain::createControls() {
 }
 
 void frmMain::createMenus() {
-  mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+  mnuFile = menuBar()->addMenu(Messages::FileMenu());
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
+  mnuFileExit = mnuFile->addAction(Messages::ExitItem());
   mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
 
-  mnuPort = menuBar()->addMenu(QStringLiteral("&Port"));
+  mnuPort = menuBar()->addMenu(Messages::PortMenu());
   mnuPort->setObjectName(QStringLiteral("mnuPort"));
   for (int n = 1; n <= PORT_COUNT; ++n) {
-    QAction* item = mnuPort->addAction(QStringLiteral("COM%1").arg(n));
+    QAction* item = mnuPort->addAction(Messages::PortItem(n));
     item->setObjectName(names::PortItem(n));
     item->setCheckable(true);
     item->setChecked(n == 1);
-    portTips_[n - 1] = PortToolTip(ports_[n - 1]);
+    portTips_[n - 1] = Messages::PortTip(ports_[n - 1]);
     item->setToolTip(portTips_[n - 1]);
     mnuPortCom[n - 1] = item;
   }
   LetKeyboardReachDisabledItems(mnuPort);
   mnuPortSep1 = mnuPort->addSeparator();
   mnuPortSep1->setObjectName(QStringLiteral("mnuPortSep1"));
-  mnuPortConnect = mnuPort->addAction(CONNECT_CAPTION);
+  mnuPortConnect = mnuPort->addAction(Messages::ConnectCaption());
   mnuPortConnect->setObjectName(QStringLiteral("mnuPortConnect"));
   // Off at every start: reconnecting is the user's choice for this run only.
   mnuPortSep2 = mnuPort->addSeparator();
   mnuPortSep2->setObjectName(QStringLiteral("mnuPortSep2"));
-  mnuPortReconnect = mnuPort->addAction(QStringLiteral("Reconnect &Automatically"));
+  mnuPortReconnect = mnuPort->addAction(Messages::ReconnectItem());
   mnuPortReconnect->setObjectName(QStringLiteral("mnuPortReconnect"));
   mnuPortReconnect->setCheckable(true);
 }
@@ -337,16 +299,16 @@ void frmMain::wireEvents() {
   // These change controls out of sight: say what changed, where the focus is.
   connect(cmdStore, &QPushButton::clicked, this, [this] {
     panel_.Store();
-    announcer_->say(StoredNews());
+    announcer_->say(Messages::StoredNews());
   });
   connect(cmdRecall, &QPushButton::clicked, this, [this] {
     const PanelState before = panel_.state();
     panel_.Recall();
-    announcer_->say(RecalledNews(before, panel_.state()));
+    announcer_->say(Messages::RecalledNews(before, panel_.state()));
   });
   connect(cmdReset, &QPushButton::clicked, this, [this] {
     panel_.ResetAll();
-    announcer_->say(ResetNews());
+    announcer_->say(Messages::ResetNews());
   });
 
   connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
@@ -371,7 +333,7 @@ void frmMain::wireEvents() {
 }
 
 void frmMain::Initialize() {
-  setTitle(TITLE_DISCONNECTED);
+  setTitle(Messages::TitleDisconnected());
   link_.ScanPorts();
   MSComm1->setSettings(QLatin1String(LINE_SETTINGS));
   link_.SelectFirstAvailablePort();
@@ -419,8 +381,8 @@ void frmMain::setPortItemEnabled(int port, bool enabled) { mnuPortCom[port - 1]-
 
 void frmMain::setPortItemChecked(int port, bool checked) { mnuPortCom[port - 1]->setChecked(checked); }
 
-void frmMain::setPortItemProblem(int port, const QString& problem) {
-  portTips_[port - 1] = problem.isEmpty() ? PortToolTip(ports_[port - 1]) : problem;
+void frmMain::setPortItemProblem(int port, const std::optional<PortFailure>& problem) {
+  portTips_[port - 1] = problem ? Messages::PortProblem(*problem) : Messages::PortTip(ports_[port - 1]);
   mnuPortCom[port - 1]->setToolTip(portTips_[port - 1]);
 }
 
@@ -429,31 +391,27 @@ void frmMain::setPortItemDevice(int port, const PortEntry& entry) {
   setPortItemProblem(port, {});
 }
 
-void frmMain::showPortArrived(int port) {
-  announcer_->say(QStringLiteral("COM%1 available: %2").arg(port).arg(ports_[port - 1].devicePath));
-}
+void frmMain::showPortArrived(int port) { announcer_->say(Messages::PortArrivedNews(port, ports_[port - 1])); }
 
 // Only the exact "&Connect" offers to connect; any other caption disconnects.
-bool frmMain::isShownConnected() const { return mnuPortConnect->text() != CONNECT_CAPTION; }
+bool frmMain::isShownConnected() const { return mnuPortConnect->text() != Messages::ConnectCaption(); }
 
 void frmMain::showConnected(bool connected) {
-  mnuPortConnect->setText(connected ? DISCONNECT_CAPTION : CONNECT_CAPTION);
+  mnuPortConnect->setText(connected ? Messages::DisconnectCaption() : Messages::ConnectCaption());
   // While connected no port can be chosen: the items that could be say why
   // they are disabled now, for the tooltip and a screen reader alike.
   for (int n = 1; n <= PORT_COUNT; ++n) {
     QAction* item = mnuPortCom[n - 1];
-    item->setToolTip(connected && item->isEnabled()
-                         ? QStringLiteral("%1; disconnect to choose a port").arg(portTips_[n - 1])
-                         : portTips_[n - 1]);
+    item->setToolTip(connected && item->isEnabled() ? Messages::PortTipWhileConnected(portTips_[n - 1])
+                                                    : portTips_[n - 1]);
   }
 }
 
 void frmMain::showConnectedInTitle(bool connected) {
-  setTitle(connected ? TITLE_DISCONNECTED + TITLE_CONNECTED_SUFFIX : TITLE_DISCONNECTED);
+  setTitle(connected ? Messages::TitleConnected() : Messages::TitleDisconnected());
   // A screen reader does not speak a changed title: say it where the focus is.
   const int port = MSComm1->commPort();
-  announcer_->say(connected ? QStringLiteral("Connected to %1").arg(PortName(port, ports_[port - 1]))
-                            : QStringLiteral("Disconnected"));
+  announcer_->say(connected ? Messages::ConnectedNews(port, ports_[port - 1]) : Messages::DisconnectedNews());
 }
 
 void frmMain::setTitle(const QString& title) {
@@ -482,22 +440,15 @@ void frmMain::showPortItemTip(QAction* item) {
   });
 }
 
-void frmMain::showConnectFailed(const QString& details) {
-  const int port = MSComm1->commPort();
-  const QString name = PortName(port, ports_[port - 1]);
-  // A name that goes on after the item's is set off on both sides.
-  const QString opened = name == ItemName(port) ? QStringLiteral("%1 could not be opened.")
-                                                : QStringLiteral("%1, could not be opened.");
-  showWarning(MESSAGE_CONNECT_FAILED, opened.arg(name) + QStringLiteral("\n\n") + details);
+void frmMain::showConnectFailed(const PortFailure& failure, const std::optional<ProbeFailures>& noneOpened) {
+  showWarning(Messages::ConnectFailed(),
+              Messages::ConnectFailedDetails(MSComm1->commPort(), ports_, failure, noneOpened));
 }
 
-void frmMain::showNoPortFound() { showWarning(MESSAGE_CONNECT_FAILED, MESSAGE_NO_PORT); }
+void frmMain::showNoPortFound() { showWarning(Messages::ConnectFailed(), Messages::NoPortFound()); }
 
-void frmMain::showConnectionLost(const QString& reason) {
-  // The reason alone leaves the user stuck: say what to do, as a failed
-  // connect does.
-  showWarning(MESSAGE_CONNECTION_LOST, QStringLiteral("%1\n\n%2").arg(reason, ADVICE_CONNECTION_LOST),
-              &connectionLostBox_);
+void frmMain::showConnectionLost(const LineFailure& failure) {
+  showWarning(Messages::ConnectionLost(), Messages::ConnectionLostDetails(failure), &connectionLostBox_);
 }
 
 void frmMain::closeConnectionLost() {
@@ -507,7 +458,7 @@ void frmMain::closeConnectionLost() {
 }
 
 void frmMain::showWarning(const QString& text, const QString& details, QPointer<QMessageBox>* shown) {
-  QMessageBox box(QMessageBox::Warning, MESSAGE_TITLE, text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, Messages::WarningTitle(), text, QMessageBox::Ok, this);
   box.setInformativeText(details);
   if (shown != nullptr) {
     *shown = &box;

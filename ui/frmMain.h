@@ -75,15 +75,15 @@ private:
   bool portItemEnabled(int port) const override;
   void setPortItemEnabled(int port, bool enabled) override;
   void setPortItemChecked(int port, bool checked) override;
-  void setPortItemProblem(int port, const QString& problem) override;
+  void setPortItemProblem(int port, const std::optional<PortFailure>& problem) override;
   void setPortItemDevice(int port, const PortEntry& entry) override;
   void showPortArrived(int port) override;
   bool isShownConnected() const override;
   void showConnected(bool connected) override;
   void showConnectedInTitle(bool connected) override;
-  void showConnectFailed(const QString& details) override;
+  void showConnectFailed(const PortFailure& failure, const std::optional<ProbeFailures>& noneOpened) override;
   void showNoPortFound() override;
-  void showConnectionLost(const QString& reason) override;
+  void showConnectionLost(const LineFailure& failure) override;
   void closeConnectionLost() override;
 
   void setTitle(const QString& title);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // The port items, connect item, title and message box as the window lays
 // them out before start-up, kept as what the link asked them to show;
@@ -19,14 +20,16 @@ public:
   enum class Warning { ConnectFailed, NoPortFound, ConnectionLost };
   struct Shown {
     Warning warning;
-    QString details;
+    quintrel::PortFailure failure{};                      // ConnectFailed
+    std::optional<quintrel::ProbeFailures> noneOpened{};  // ConnectFailed
+    quintrel::LineFailure lost{};                         // ConnectionLost
   };
 
   bool portItemEnabled(int port) const override { return enabled[port - 1]; }
   void setPortItemEnabled(int port, bool on) override { enabled[port - 1] = on; }
   void setPortItemChecked(int port, bool on) override { checked[port - 1] = on; }
-  void setPortItemProblem(int port, const QString& text) override {
-    problems[port - 1] = text;
+  void setPortItemProblem(int port, const std::optional<quintrel::PortFailure>& problem) override {
+    problems[port - 1] = problem;
     if (probeShown) probeShown(port);
   }
   void setPortItemDevice(int port, const quintrel::PortEntry& entry) override { devices[port - 1] = entry; }
@@ -34,17 +37,22 @@ public:
   bool isShownConnected() const override { return connected; }
   void showConnected(bool on) override { connected = on; }
   void showConnectedInTitle(bool on) override { title = on ? Title::Connected : Title::Disconnected; }
-  void showConnectFailed(const QString& details) override { warnings.push_back({Warning::ConnectFailed, details}); }
-  void showNoPortFound() override { warnings.push_back({Warning::NoPortFound, {}}); }
-  void showConnectionLost(const QString& reason) override { warnings.push_back({Warning::ConnectionLost, reason}); }
+  void showConnectFailed(const quintrel::PortFailure& failure,
+                         const std::optional<quintrel::ProbeFailures>& noneOpened) override {
+    warnings.push_back({Warning::ConnectFailed, failure, noneOpened});
+  }
+  void showNoPortFound() override { warnings.push_back({Warning::NoPortFound}); }
+  void showConnectionLost(const quintrel::LineFailure& failure) override {
+    warnings.push_back({Warning::ConnectionLost, {}, {}, failure});
+  }
   void closeConnectionLost() override { ++connectionLostClosed; }
 
   std::array<bool, quintrel::PORT_COUNT> enabled{true, true, true, true};
   std::array<bool, quintrel::PORT_COUNT> checked{true, false, false, false};
-  std::array<QString, quintrel::PORT_COUNT> problems{};
-  quintrel::PortTable devices{};  // as told once devices came or went
-  QList<int> arrived;             // items a device that arrived made usable
-  bool connected = false;  // the connect item offers to connect
+  quintrel::ProbeFailures problems{};  // why each item is disabled
+  quintrel::PortTable devices{};       // as told once devices came or went
+  QList<int> arrived;                  // items a device that arrived made usable
+  bool connected = false;              // the connect item offers to connect
   Title title = Title::AsLaidOut;
   QList<Shown> warnings;
   int connectionLostClosed = 0;  // times the link closed the lost-connection warning

@@ -1,4 +1,5 @@
 #include "CookedLine.h"
+#include "FailureText.h"
 #include "FakeLinkView.h"
 #include "FrameBytes.h"
 #include "PortHolder.h"
@@ -194,12 +195,22 @@ private slots:
     QVERIFY(rig.view.warnings.isEmpty());
     // A disabled item says why.
     for (int n = 1; n <= PORT_COUNT; ++n) {
-      const QString& problem = rig.view.problems[n - 1];
+      const std::optional<PortFailure>& problem = rig.view.problems[n - 1];
+      QCOMPARE(problem.has_value(), behind[n - 1] != Behind::Free);
       switch (behind[n - 1]) {
-        case Behind::Free: QVERIFY(problem.isEmpty()); break;
-        case Behind::Held: QVERIFY2(problem.contains("another program holds the port"), qPrintable(problem)); break;
-        case Behind::Missing: QVERIFY2(problem.contains("/dev/quintrel-missing-"), qPrintable(problem)); break;
-        case Behind::Nothing: QCOMPARE(problem, QStringLiteral("No serial device stands behind COM%1.").arg(n)); break;
+        case Behind::Free: break;
+        case Behind::Held:
+          QCOMPARE(*problem,
+                   (PortFailure{.reason = PortFailure::Reason::Flocked, .devicePath = rig.table[n - 1].devicePath}));
+          break;
+        case Behind::Missing:
+          QCOMPARE(problem->reason, PortFailure::Reason::DeviceMissing);
+          QCOMPARE(problem->devicePath, QStringLiteral("/dev/quintrel-missing-%1").arg(n));
+          QCOMPARE(problem->systemMessage, QStringLiteral("No such file or directory"));
+          break;
+        case Behind::Nothing:
+          QCOMPARE(*problem, (PortFailure{.reason = PortFailure::Reason::NoDevice, .port = n}));
+          break;
       }
     }
     for (const auto& pty : rig.ptys) {
@@ -268,7 +279,7 @@ private slots:
       QCOMPARE(rig.view.enabled[n - 1], enabled[n - 1]);
       QCOMPARE(rig.link.portAvailable(n), enabled[n - 1]);
       QCOMPARE(rig.view.checked[n - 1], n == selected);
-      QCOMPARE(rig.view.problems[n - 1].isEmpty(), enabled[n - 1]);
+      QCOMPARE(!rig.view.problems[n - 1], enabled[n - 1]);
     }
     QCOMPARE(rig.port.commPort(), selected);
     QVERIFY(!rig.port.portOpen());
@@ -286,16 +297,14 @@ private slots:
   // was, settings, claim and the half line it is reading.
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect_data() {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("exclusive flock()") << "flock"
-                                       << "another program has it locked";
-    QTest::newRow("exclusive open, the panel the superuser") << "exclusive"
-                                                             << "another program has it open exclusively";
+    QTest::addColumn<PortFailure::Reason>("reason");
+    QTest::newRow("exclusive flock()") << "flock" << PortFailure::Reason::Flocked;
+    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << PortFailure::Reason::OpenExclusively;
   }
 
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect() {
     QFETCH(QString, how);
-    QFETCH(QString, reason);
+    QFETCH(PortFailure::Reason, reason);
     if (how == u"exclusive" && ::getuid() != 0) QSKIP("only the superuser's open passes an exclusive one");
     CookedLine line;
     QVERIFY(line.halfWaits());
@@ -316,18 +325,16 @@ private slots:
     link.SelectFirstAvailablePort();
     QVERIFY(link.probeRetryPending());
     QTRY_VERIFY_WITH_TIMEOUT(!link.probeRetryPending(), 30000);
-    QCOMPARE(view.problems[3], path + ": another program holds the port.");
+    const PortFailure held{.reason = reason, .devicePath = path};
+    QCOMPARE(view.problems[3], std::optional(held));
     link.ToggleConnection();
     QCOMPARE(view.warnings.size(), 1);
-    QCOMPARE(view.warnings[0].details,
-             path + ": " + reason +
-                 ".\n\nAnother program holds the port; close it and try again.\n\n"
-                 "No port could be opened at start-up, so the last one tried was tried again:\n"
-                 "COM1: No serial device stands behind COM1.\n"
-                 "COM2: No serial device stands behind COM2.\n"
-                 "COM3: No serial device stands behind COM3.\n"
-                 "COM4: " +
-                 path + ": another program holds the port.");
+    QCOMPARE(view.warnings[0].failure, held);
+    // Nobody chose it, as no port could be opened: the window says why for each.
+    QCOMPARE(view.warnings[0].noneOpened,
+             (ProbeFailures{PortFailure{.reason = PortFailure::Reason::NoDevice, .port = 1},
+                            PortFailure{.reason = PortFailure::Reason::NoDevice, .port = 2},
+                            PortFailure{.reason = PortFailure::Reason::NoDevice, .port = 3}, held}));
     QVERIFY(!view.connected);
     QCOMPARE(line.settingsBytes().toHex(' '), settings.toHex(' '));
     int exclusive = -1;
@@ -354,7 +361,7 @@ private slots:
     QCOMPARE(view.enabled, (std::array<bool, 4>{true, true, false, false}));
     QCOMPARE(view.checked, (std::array<bool, 4>{true, false, false, false}));
     QCOMPARE(port.commPort(), 1);
-    QVERIFY(view.problems[0].isEmpty());
+    QVERIFY(!view.problems[0]);
   }
 
   void selectingAPortMovesTheMarkOnly() {
@@ -495,23 +502,24 @@ private slots:
   }
 
   void failedConnectWarnsOnceAndChangesNothing_data() {
+    using Reason = PortFailure::Reason;
     QTest::addColumn<QString>("what");
     QTest::addColumn<Behind4>("behind");
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << "/dev/pts/";
-    QTest::newRow("held since start-up") << "hold" << ALL_FREE << "/dev/pts/";
+    QTest::addColumn<Reason>("reason");
+    // Where no port could be opened at start-up: why the probe could open none.
+    QTest::addColumn<QList<Reason>>("probed");
+    QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << Reason::DeviceMissing << QList<Reason>{};
+    QTest::newRow("held since start-up") << "hold" << ALL_FREE << Reason::Flocked << QList<Reason>{};
     QTest::newRow("nothing opened at start-up: tries COM4, says why none")
-        << "" << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
-        << "No serial device stands behind COM4.\n\n"
-           "No port could be opened at start-up, so the last one tried was tried again:\n"
-           "COM1: /dev/quintrel-missing-1: No such file or directory.\n"
-           "COM2: /dev/pts/";
+        << "" << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing} << Reason::NoDevice
+        << QList<Reason>{Reason::DeviceMissing, Reason::Flocked, Reason::DeviceMissing, Reason::NoDevice};
   }
 
   void failedConnectWarnsOnceAndChangesNothing() {
     QFETCH(QString, what);
     QFETCH(Behind4, behind);
-    QFETCH(QString, mentions);
+    QFETCH(PortFailure::Reason, reason);
+    QFETCH(QList<PortFailure::Reason>, probed);
     Rig rig(behind);
     if (what == u"unplug") {
       rig.ptys[0]->closeMaster();  // the slave stays held, so its number is not handed out again
@@ -523,7 +531,14 @@ private slots:
     rig.link.ToggleConnection();
     QCOMPARE(rig.view.warnings.size(), 1);
     QCOMPARE(rig.view.warnings[0].warning, Warning::ConnectFailed);
-    QVERIFY2(rig.view.warnings[0].details.contains(mentions), qPrintable(rig.view.warnings[0].details));
+    const FakeLinkView::Shown& shown = rig.view.warnings[0];
+    QCOMPARE(shown.failure.reason, reason);
+    QCOMPARE(shown.failure.devicePath, rig.table[rig.port.commPort() - 1].devicePath);
+    QCOMPARE(shown.noneOpened.has_value(), !probed.isEmpty());
+    for (int n = 1; n <= PORT_COUNT && shown.noneOpened; ++n) {
+      QCOMPARE((*shown.noneOpened)[n - 1]->reason, probed[n - 1]);
+      QCOMPARE((*shown.noneOpened)[n - 1]->devicePath, rig.table[n - 1].devicePath);
+    }
     QCOMPARE(rig.view.connected, before.connected);
     QCOMPARE(rig.view.title, before.title);
     QCOMPARE(rig.view.enabled, before.enabled);
@@ -570,8 +585,8 @@ private slots:
     rig.ptys[1]->closeMaster();
     QTRY_COMPARE(rig.view.warnings.size(), 2);
     QCOMPARE(rig.view.warnings[1].warning, Warning::ConnectionLost);
-    QVERIFY2(rig.view.warnings[1].details.startsWith(rig.ptys[1]->slavePath() + ": "),
-             qPrintable(rig.view.warnings[1].details));
+    QCOMPARE(rig.view.warnings[1].lost.devicePath, rig.ptys[1]->slavePath());
+    QVERIFY(!rig.view.warnings[1].lost.systemMessage.isEmpty());
     QVERIFY(!rig.connected());
     QCOMPARE(rig.view.title, Title::Disconnected);
     QVERIFY(!rig.link.transmitTimer()->isActive());

@@ -1,6 +1,7 @@
 // Serial devices that come and go after the start-up probe, on the test's
 // own pseudo-terminals: the link is told of each change and lists the ports
 // from a table the test owns, as the window would from the system.
+#include "FailureText.h"
 #include "FakeLinkView.h"
 #include "FrameBytes.h"
 #include "Pty.h"
@@ -67,7 +68,7 @@ struct Machine {
   std::unique_ptr<ControllerLink> link;
 };
 
-QString NoDevice(int n) { return QStringLiteral("No serial device stands behind COM%1.").arg(n); }
+std::optional<PortFailure> NoDevice(int n) { return PortFailure{.reason = PortFailure::Reason::NoDevice, .port = n}; }
 
 }  // namespace
 
@@ -120,7 +121,7 @@ private slots:
       const bool usable = after[n - 1] >= 0;
       QCOMPARE(m.view.enabled[n - 1], usable);
       QCOMPARE(m.link->portAvailable(n), usable);
-      QCOMPARE(m.view.problems[n - 1], usable ? QString() : NoDevice(n));
+      QCOMPARE(m.view.problems[n - 1], usable ? std::nullopt : NoDevice(n));
       QCOMPARE(m.view.checked[n - 1], n == checked);
     }
     if (checked != 0) QCOMPARE(m.port->commPort(), checked);

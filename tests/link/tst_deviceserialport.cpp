@@ -1,5 +1,6 @@
 #include "AsAnotherUser.h"
 #include "CookedLine.h"
+#include "FailureText.h"
 #include "Pty.h"
 #include "TestPorts.h"
 
@@ -24,8 +25,10 @@
 
 using quintrel::DeviceSerialPort;
 using quintrel::PortEntry;
+using quintrel::PortFailure;
 using quintrel::PortTable;
 using quintrel::SerialPortError;
+using Reason = quintrel::PortFailure::Reason;
 
 namespace {
 
@@ -162,17 +165,10 @@ private slots:
     } catch (const SerialPortError& error) {
       QCOMPARE(int(error.cause()), int(SerialPortError::Cause::PermissionDenied));
       QCOMPARE(error.devicePath(), path);
-      const QString advice = quintrel::DescribeOpenFailure(error);
-      const QString tip = quintrel::DescribeProbeFailure(error);
-      for (const QString& text : {advice, tip}) {
-        QVERIFY2(text.startsWith(path + u':'), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("usermod -aG %1 ").arg(groupName)) == groupMayUse, qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("only %1 may use the device").arg(ownerName), Qt::CaseInsensitive) ==
-                     !groupMayUse,
-                 qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("KERNEL==\"%1\"").arg(QFileInfo(path).fileName())) == !groupMayUse,
-                 qPrintable(text));
-      }
+      // The group to join only where it may read and write the device.
+      QCOMPARE(error.failure().ownerGroup, groupMayUse ? groupName : QString());
+      QCOMPARE(error.failure().owner, ownerName);
+      QCOMPARE(error.failure().systemMessage, QStringLiteral("Permission denied"));
     }
     QVERIFY(!port.portOpen());
   }
@@ -211,7 +207,7 @@ private slots:
     } catch (const SerialPortError& error) {
       QCOMPARE(int(error.cause()), cause);
       QCOMPARE(error.devicePath(), path);
-      QVERIFY(!error.reason().isEmpty());
+      QVERIFY(!quintrel::LogText(error.failure()).isEmpty());
     }
     QVERIFY(!port.portOpen());
   }
@@ -271,19 +267,17 @@ private slots:
   void heldPortIsLeftExactlyAsItWas_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("panelIsSuperuser");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("exclusive flock()") << "flock" << false << "another program has it locked";
-    QTest::newRow("shared flock()") << "shared flock" << false << "another program has it locked";
-    QTest::newRow("exclusive open, the panel the superuser")
-        << "exclusive" << true << "another program has it open exclusively";
-    QTest::newRow("exclusive open, the panel another user")
-        << "exclusive" << false << "another program has it open exclusively";
+    QTest::addColumn<Reason>("reason");
+    QTest::newRow("exclusive flock()") << "flock" << false << Reason::Flocked;
+    QTest::newRow("shared flock()") << "shared flock" << false << Reason::Flocked;
+    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << true << Reason::OpenExclusively;
+    QTest::newRow("exclusive open, the panel another user") << "exclusive" << false << Reason::OpenExclusively;
   }
 
   void heldPortIsLeftExactlyAsItWas() {
     QFETCH(QString, how);
     QFETCH(bool, panelIsSuperuser);
-    QFETCH(QString, reason);
+    QFETCH(Reason, reason);
     const bool superuser = ::getuid() == 0;
     if (panelIsSuperuser && !superuser) QSKIP("needs the superuser");
     CookedLine line;
@@ -312,9 +306,7 @@ private slots:
         QFAIL("the port was taken from its holder");
       } catch (const SerialPortError& error) {
         QCOMPARE(int(error.cause()), int(SerialPortError::Cause::InUse));
-        QCOMPARE(quintrel::DescribeProbeFailure(error), path + ": another program holds the port.");
-        QCOMPARE(quintrel::DescribeOpenFailure(error),
-                 path + ": " + reason + ".\n\nAnother program holds the port; close it and try again.");
+        QCOMPARE(error.failure(), (PortFailure{.reason = reason, .devicePath = path}));
       }
       QVERIFY(!port.portOpen());
     }
@@ -359,7 +351,8 @@ private slots:
     pty.closeMaster();
     port.output("lost");
     QTRY_COMPARE(failed.count(), 1);
-    QVERIFY(failed[0][0].toString().startsWith(pty.slavePath() + ':'));
+    QCOMPARE(failed[0][0].toString(), pty.slavePath());
+    QVERIFY(!failed[0][1].toString().isEmpty());
     for (int i = 0; i < 20; ++i) {
       port.output("more");
       QCoreApplication::processEvents();

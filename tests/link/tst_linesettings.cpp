@@ -42,31 +42,35 @@ private slots:
   }
 
   void rejectsMalformed_data() {
+    using Fault = quintrel::PortFailure::SettingsFault;
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "";
-    QTest::newRow("baud alone") << "38400";
-    QTest::newRow("three fields") << "38400,N,8";
-    QTest::newRow("five fields") << "38400,N,8,1,0";
-    QTest::newRow("baud not a number") << "fast,N,8,1";
-    QTest::newRow("baud zero") << "0,N,8,1";
-    QTest::newRow("baud negative") << "-9600,N,8,1";
-    QTest::newRow("parity unknown") << "38400,X,8,1";
-    QTest::newRow("parity missing") << "38400,,8,1";
-    QTest::newRow("parity spelt out") << "38400,None,8,1";
-    QTest::newRow("nine data bits") << "38400,N,9,1";
-    QTest::newRow("four data bits") << "38400,N,4,1";
-    QTest::newRow("three stop bits") << "38400,N,8,3";
-    QTest::newRow("stop 1.0") << "38400,N,8,1.0";
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("empty") << "" << Fault::FieldCount;
+    QTest::newRow("baud alone") << "38400" << Fault::FieldCount;
+    QTest::newRow("three fields") << "38400,N,8" << Fault::FieldCount;
+    QTest::newRow("five fields") << "38400,N,8,1,0" << Fault::FieldCount;
+    QTest::newRow("baud not a number") << "fast,N,8,1" << Fault::Baud;
+    QTest::newRow("baud zero") << "0,N,8,1" << Fault::Baud;
+    QTest::newRow("baud negative") << "-9600,N,8,1" << Fault::Baud;
+    QTest::newRow("parity unknown") << "38400,X,8,1" << Fault::Parity;
+    QTest::newRow("parity missing") << "38400,,8,1" << Fault::Parity;
+    QTest::newRow("parity spelt out") << "38400,None,8,1" << Fault::Parity;
+    QTest::newRow("nine data bits") << "38400,N,9,1" << Fault::DataBits;
+    QTest::newRow("four data bits") << "38400,N,4,1" << Fault::DataBits;
+    QTest::newRow("three stop bits") << "38400,N,8,3" << Fault::StopBits;
+    QTest::newRow("stop 1.0") << "38400,N,8,1.0" << Fault::StopBits;
   }
 
   void rejectsMalformed() {
     QFETCH(QString, text);
+    QFETCH(quintrel::PortFailure::SettingsFault, fault);
     try {
       ParseLineSettings(text);
       QFAIL("malformed settings were accepted");
     } catch (const SerialPortError& error) {
       QCOMPARE(error.cause(), SerialPortError::Cause::BadSettings);
-      QVERIFY(error.reason().contains(text));
+      QCOMPARE(error.failure().settings, text);
+      QCOMPARE(error.failure().settingsFault, fault);
     }
   }
 };

@@ -1,4 +1,5 @@
 #include "AsAnotherUser.h"
+#include "FailureText.h"
 #include "FakeLinkView.h"
 #include "PrivateWorld.h"
 #include "Pty.h"
@@ -29,7 +30,10 @@
 #include <unistd.h>
 
 using quintrel::DeviceSerialPort;
+using quintrel::PortFailure;
 using quintrel::SerialPortError;
+using NoClaim = quintrel::PortFailure::NoClaim;
+using Reason = quintrel::PortFailure::Reason;
 
 namespace {
 
@@ -148,14 +152,16 @@ private slots:
   void lockFileThatCannotBeMadeIsTheReasonGiven_data() {
     QTest::addColumn<QString>("folders");
     QTest::addColumn<int>("error");
+    QTest::addColumn<Reason>("reason");
     QTest::addColumn<QStringList>("leftInFolder");
-    QTest::newRow("the lock folder full") << "full" << ENOSPC << QStringList{"filler"};
-    QTest::newRow("every lock folder read-only") << "read-only" << EROFS << QStringList{};
-    QTest::newRow("the lock folder fine") << "fine" << 0 << QStringList{};
+    QTest::newRow("the lock folder full") << "full" << ENOSPC << Reason::LockFileNotCreated << QStringList{"filler"};
+    QTest::newRow("every lock folder read-only") << "read-only" << EROFS << Reason::NoLockFolder << QStringList{};
+    QTest::newRow("the lock folder fine") << "fine" << 0 << Reason::System << QStringList{};
   }
 
   void lockFileThatCannotBeMadeIsTheReasonGiven() {
     QFETCH(QString, folders);
+    QFETCH(Reason, reason);
     QFETCH(int, error);
     QFETCH(QStringList, leftInFolder);
     std::vector<std::unique_ptr<CoveredFolder>> covered;
@@ -190,14 +196,18 @@ private slots:
       QFAIL("the port opened without a lock file");
     } catch (const SerialPortError& failure) {
       QCOMPARE(int(failure.cause()), int(SerialPortError::Cause::NoLockFile));
-      const QString why = QString::fromLocal8Bit(std::strerror(error));
-      for (const QString& text : {quintrel::DescribeProbeFailure(failure), quintrel::DescribeOpenFailure(failure)}) {
-        QVERIFY2(text.startsWith(pty.slavePath() + u':'), qPrintable(text));
-        QVERIFY2(text.contains(u"lock file"), qPrintable(text));
-        QVERIFY2(text.contains(SERIAL_LOCK_FOLDERS.first()), qPrintable(text));
-        QVERIFY2(text.contains(why), qPrintable(text));
-        QVERIFY2(!text.contains(u"another program", Qt::CaseInsensitive), qPrintable(text));
+      // The serial library's name for the lock file, in the first folder.
+      const QString name = "LCK.." + QString(pty.slavePath()).remove(0, 5).replace(u'/', u'_');
+      PortFailure expected{.reason = reason,
+                           .devicePath = pty.slavePath(),
+                           .systemMessage = QString::fromLocal8Bit(std::strerror(error))};
+      if (reason == Reason::NoLockFolder) {
+        expected.lockFile = name;
+        expected.lockFolder = SERIAL_LOCK_FOLDERS.first();
+      } else {
+        expected.lockFile = SERIAL_LOCK_FOLDERS.first() + u'/' + name;
       }
+      QCOMPARE(failure.failure(), expected);
     }
     QVERIFY(!port.portOpen());
     QCOMPARE(QDir(SERIAL_LOCK_FOLDERS.first())
@@ -216,41 +226,30 @@ private slots:
     QTest::addColumn<bool>("baseName");  // LCK..3 for /dev/pts/3, else LCK..pts_3
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("cause");
-    QTest::addColumn<QString>("reason");  // %1 the lock file, %2 the program in it
+    QTest::addColumn<Reason>("reason");
+    QTest::addColumn<NoClaim>("noClaim");  // for a lock file that is no program's claim
     const int stray = int(SerialPortError::Cause::StrayLockFile);
     const int inUse = int(SerialPortError::Cause::InUse);
-    QTest::newRow("a directory")
-        << "/var/lock" << false << "directory" << stray
-        << "the lock file %1 is not a lock file another program could have made (it is a directory): remove it";
+    const Reason noClaim = Reason::LockFileNoClaim;
+    QTest::newRow("a directory") << "/var/lock" << false << "directory" << stray << noClaim << NoClaim::Directory;
     QTest::newRow("a symbolic link to a live holder's lock file")
-        << "/var/lock" << false << "link" << stray
-        << "the lock file %1 is not a lock file another program could have made (it is a symbolic link): remove it";
-    QTest::newRow("a named pipe")
-        << "/var/lock" << false << "pipe" << stray
-        << "the lock file %1 is not a lock file another program could have made (it is a named pipe): remove it";
-    QTest::newRow("a socket")
-        << "/var/lock" << false << "socket" << stray
-        << "the lock file %1 is not a lock file another program could have made (it is a socket): remove it";
-    QTest::newRow("empty") << "/var/lock" << false << "empty" << stray
-                           << "the lock file %1 is not a lock file another program could have made (it is empty): "
-                              "remove it";
-    QTest::newRow("no number in it")
-        << "/var/lock" << false << "garbage" << stray
-        << "the lock file %1 is not a lock file another program could have made (it names no process): remove it";
+        << "/var/lock" << false << "link" << stray << noClaim << NoClaim::Link;
+    QTest::newRow("a named pipe") << "/var/lock" << false << "pipe" << stray << noClaim << NoClaim::Pipe;
+    QTest::newRow("a socket") << "/var/lock" << false << "socket" << stray << noClaim << NoClaim::Socket;
+    QTest::newRow("empty") << "/var/lock" << false << "empty" << stray << noClaim << NoClaim::Empty;
+    QTest::newRow("no number in it") << "/var/lock" << false << "garbage" << stray << noClaim << NoClaim::NoProcess;
     QTest::newRow("a live program without the device")
-        << "/var/lock" << false << "live without the device" << stray
-        << "the lock file %1 names process %2 (cat), which does not have the device open: if that program does not "
-           "use the port, remove the lock file";
+        << "/var/lock" << false << "live without the device" << stray << Reason::LockFileIdle << NoClaim::Empty;
     QTest::newRow("a live program with the device")
-        << "/var/lock" << false << "live with the device" << inUse << "the device is locked by process %2";
+        << "/var/lock" << false << "live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
     QTest::newRow("a live program with the device, its PID in binary")
-        << "/var/lock" << false << "binary live with the device" << inUse << "the device is locked by process %2";
+        << "/var/lock" << false << "binary live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
     QTest::newRow("a live program with the device, in /tmp under the base name")
-        << "/tmp" << true << "live with the device" << inUse << "the device is locked by process %2";
+        << "/tmp" << true << "live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
     QTest::newRow("a live program's, the device not there")
-        << "/var/lock" << false << "device missing" << int(SerialPortError::Cause::Other)
-        << "No such file or directory";
-    QTest::newRow("a program gone") << "/var/lock" << false << "gone" << -1 << "";
+        << "/var/lock" << false << "device missing" << int(SerialPortError::Cause::Other) << Reason::DeviceMissing
+        << NoClaim::Empty;
+    QTest::newRow("a program gone") << "/var/lock" << false << "gone" << -1 << Reason::System << NoClaim::Empty;
   }
 
   void lockFileIsToldForWhatItIsAndLeftAlone() {
@@ -258,7 +257,8 @@ private slots:
     QFETCH(bool, baseName);
     QFETCH(QString, what);
     QFETCH(int, cause);
-    QFETCH(QString, reason);
+    QFETCH(Reason, reason);
+    QFETCH(NoClaim, noClaim);
     const FreshLockFolders folders;
     QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
     Pty pty;
@@ -335,23 +335,22 @@ private slots:
     if (watch) QVERIFY2(!watch->stop(), "the named pipe was opened");
     QVERIFY2(failure, "the port was opened");
     QVERIFY(!port.portOpen());
-    const QString why =
-        QString(reason).replace(QStringLiteral("%1"), lockFile).replace(QStringLiteral("%2"), QString::number(pid));
     QCOMPARE(int(failure->cause()), cause);
-    QCOMPARE(failure->reason(), why);
-    if (cause == int(SerialPortError::Cause::Other)) {
-      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": " + why + '.');
-      QCOMPARE(quintrel::DescribeOpenFailure(*failure), path + ": " + why + '.');
-    } else if (cause == int(SerialPortError::Cause::InUse)) {
-      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": another program holds the port.");
-      QCOMPARE(quintrel::DescribeOpenFailure(*failure),
-               path + ": " + why + ".\n\nAnother program holds the port; close it and try again.");
-    } else {
-      QCOMPARE(quintrel::DescribeProbeFailure(*failure), path + ": " + why + '.');
-      QCOMPARE(
-          quintrel::DescribeOpenFailure(*failure),
-          path + ": " + why + ".\n\nThe lock file is left as it is, and the port is not opened while it is there.");
+    PortFailure expected{.reason = reason, .devicePath = path};
+    switch (reason) {
+      case Reason::LockFileNoClaim:
+        expected.lockFile = lockFile;
+        expected.noClaim = noClaim;
+        break;
+      case Reason::LockFileIdle:
+        expected.lockFile = lockFile;
+        expected.pid = long(pid);
+        expected.processName = QStringLiteral("cat");
+        break;
+      case Reason::LockedByProcess: expected.pid = long(pid); break;
+      default: expected.systemMessage = QStringLiteral("No such file or directory"); break;
     }
+    QCOMPARE(failure->failure(), expected);
     QCOMPARE(Entry(lockFile), before);
     QCOMPARE(Entry(target), targetBefore);
   }
@@ -372,12 +371,14 @@ private slots:
     quintrel::ControllerLink link(port, state, view);
     link.ScanPorts();
     QVERIFY(!view.enabled[0]);
-    QCOMPARE(view.problems[0], path + ": the lock file " + lockFile +
-                                   " is not a lock file another program could have made (it is empty): remove it.");
+    QCOMPARE(
+        view.problems[0],
+        std::optional(PortFailure{
+            .reason = Reason::LockFileNoClaim, .devicePath = path, .lockFile = lockFile, .noClaim = NoClaim::Empty}));
     QVERIFY(link.probeRetryPending());
     QVERIFY(QFile::remove(lockFile));
     QTRY_VERIFY_WITH_TIMEOUT(view.enabled[0], 30000);
-    QCOMPARE(view.problems[0], QString());
+    QVERIFY(!view.problems[0]);
     QVERIFY(!port.portOpen());
   }
 
@@ -386,15 +387,14 @@ private slots:
   // not taken, whether or not the lock file may be read.
   void lockOfAnotherUsersLiveProgramIsHonoured_data() {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("reason");  // %1 the lock file, %2 the program in it
-    QTest::newRow("its lock file readable") << 0644 << "the device is locked by process %2";
-    QTest::newRow("its lock file unreadable")
-        << 0600 << "the lock file %1 cannot be read (Permission denied), so another program may hold the device";
+    QTest::addColumn<Reason>("reason");
+    QTest::newRow("its lock file readable") << 0644 << Reason::LockedByProcess;
+    QTest::newRow("its lock file unreadable") << 0600 << Reason::LockFileUnreadable;
   }
 
   void lockOfAnotherUsersLiveProgramIsHonoured() {
     QFETCH(int, mode);
-    QFETCH(QString, reason);
+    QFETCH(Reason, reason);
     if (!AsAnotherUser(65534).acting()) QSKIP("needs the superuser to run programs as two other users");
     const FreshLockFolders folders;
     QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
@@ -440,11 +440,15 @@ private slots:
         port.setPortOpen(true);
         QFAIL("the port was taken");
       } catch (const SerialPortError& failure) {
-        const QString why =
-            QString(reason).replace(QStringLiteral("%1"), lockFile).replace(QStringLiteral("%2"), QString::number(pid));
         QCOMPARE(int(failure.cause()), int(SerialPortError::Cause::InUse));
-        QCOMPARE(quintrel::DescribeOpenFailure(failure),
-                 path + ": " + why + ".\n\nAnother program holds the port; close it and try again.");
+        // Readable, it names the holder; else it may yet be its.
+        const PortFailure expected = reason == Reason::LockedByProcess
+                                         ? PortFailure{.reason = reason, .devicePath = path, .pid = long(pid)}
+                                         : PortFailure{.reason = reason,
+                                                       .devicePath = path,
+                                                       .systemMessage = QStringLiteral("Permission denied"),
+                                                       .lockFile = lockFile};
+        QCOMPARE(failure.failure(), expected);
       }
       QVERIFY(!port.portOpen());
     }

@@ -1,5 +1,4 @@
 #include "link/PortTable.h"
-#include "link/SerialPortError.h"
 
 #include <QtTest>
 
@@ -8,7 +7,6 @@ using quintrel::ListedPort;
 using quintrel::PortCandidate;
 using quintrel::PortNaming;
 using quintrel::PortTable;
-using quintrel::SerialPortError;
 
 Q_DECLARE_METATYPE(std::vector<PortCandidate>)
 Q_DECLARE_METATYPE(std::vector<ListedPort>)
@@ -142,59 +140,6 @@ private slots:
     for (int n = 0; n < quintrel::PORT_COUNT; ++n) {
       QCOMPARE(table[n].devicePath, com[n]);
       QCOMPARE(table[n].description, descriptions[n]);
-    }
-  }
-
-  void describesOpenFailures_data() {
-    QTest::addColumn<int>("cause");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QString>("owner");
-    QTest::addColumn<QStringList>("mentions");
-    const int permission = int(SerialPortError::Cause::PermissionDenied);
-    QTest::newRow("permission, the group may use it")
-        << permission << "/dev/ttyUSB0"
-        << "Permission denied"
-        << "dialout"
-        << "root" << QStringList{"/dev/ttyUSB0", "Permission denied", "\"dialout\"", "usermod -aG dialout"};
-    QTest::newRow("permission, only the owner may")
-        << permission << "/dev/ttyUSB0"
-        << "Permission denied"
-        << ""
-        << "root" << QStringList{"/dev/ttyUSB0", "Only root may use", "udev", "KERNEL==\"ttyUSB0\""};
-    QTest::newRow("permission, owner and group unknown")
-        << permission << "/dev/ttyACM0"
-        << "Permission denied"
-        << ""
-        << "" << QStringList{"/dev/ttyACM0", "Permission denied", "access"};
-    QTest::newRow("in use") << int(SerialPortError::Cause::InUse) << "/dev/ttyUSB1"
-                            << "Permission error while locking the device"
-                            << ""
-                            << "" << QStringList{"/dev/ttyUSB1", "locking", "Another program"};
-    // Windows words its reasons as sentences: one full stop, not two.
-    QTest::newRow("in use, in Windows' words")
-        << int(SerialPortError::Cause::InUse) << "COM1"
-        << "Access denied."
-        << ""
-        << "" << QStringList{"COM1: Access denied.\n\nAnother program holds the port"};
-    QTest::newRow("gone") << int(SerialPortError::Cause::Other) << "/dev/ttyUSB2"
-                          << "No such file or directory"
-                          << ""
-                          << "" << QStringList{"/dev/ttyUSB2", "No such file or directory"};
-  }
-
-  void describesOpenFailures() {
-    QFETCH(int, cause);
-    QFETCH(QString, path);
-    QFETCH(QString, reason);
-    QFETCH(QString, group);
-    QFETCH(QString, owner);
-    QFETCH(QStringList, mentions);
-    const QString text =
-        quintrel::DescribeOpenFailure(SerialPortError(SerialPortError::Cause(cause), path, reason, group, owner));
-    for (const QString& mention : mentions) {
-      QVERIFY2(text.contains(mention), qPrintable(text));
     }
   }
 };

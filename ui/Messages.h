@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/PanelState.h"
+#include "link/LinkView.h"
+#include "link/PortFailure.h"
+#include "link/PortTable.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace quintrel {
+
+// Every text the user sees or hears, formed here from what the panel and
+// the link report, and each open to translation.
+class Messages {
+  Q_DECLARE_TR_FUNCTIONS(Messages)
+
+public:
+  // The window: its title, menus, headings and controls.
+  static QString WindowTitle();
+  static QString TitleDisconnected();
+  static QString TitleConnected();
+  static QString FileMenu();
+  static QString ExitItem();
+  static QString PortMenu();
+  static QString PortItem(int port);
+  static QString ConnectCaption();
+  static QString DisconnectCaption();
+  static QString ReconnectItem();
+  static QString OutputsHeading();
+  static QString ServosHeading();
+  static QString OutputName(int number);
+  static QString ServoName(int number);
+  // Wide enough for any readout, shown only until start-up sets the first.
+  static QString ReadoutPlaceholder();
+  static QString StoreCaption();
+  static QString StoreTip();
+  static QString RecallCaption();
+  static QString RecallTip();
+  static QString ResetCaption();
+  static QString ResetTip();
+
+  // A port item's tooltip and accessible description: the device it stands
+  // for, or why it cannot be used.
+  static QString PortTip(const PortEntry& entry);
+  static QString PortProblem(const PortFailure& failure);
+  static QString PortTipWhileConnected(const QString& tip);
+
+  // The warnings: their title, their text and what they tell in detail.
+  static QString WarningTitle();
+  static QString ConnectFailed();
+  static QString ConnectFailedDetails(int port, const PortTable& ports, const PortFailure& failure,
+                                      const std::optional<ProbeFailures>& noneOpened);
+  static QString NoPortFound();
+  static QString ConnectionLost();
+  static QString ConnectionLostDetails(const LineFailure& failure);
+  // Why the port could not be opened: where, why, and what to do.
+  static QString OpenFailure(const PortFailure& failure);
+
+  // What a screen reader says after the buttons that change many controls
+  // at once, at a slider's ends, and as the connection changes. Short, with
+  // what changed first, so that a user who moves on at once loses nothing
+  // by cutting it off.
+  static QString StoredNews();
+  static QString RecalledNews(const PanelState& before, const PanelState& after);
+  static QString ResetNews();
+  static QString AtEndNews(int value, bool maximum);
+  static QString ConnectedNews(int port, const PortEntry& entry);
+  static QString DisconnectedNews();
+  static QString PortArrivedNews(int port, const PortEntry& entry);
+
+  // What assistive technologies read off the controls.
+  static QString SliderValue(int value);
+  static QString SliderDescription(const QString& name);
+  static QString CentreServoAction(const QString& number);
+};
+
+}  // namespace quintrel
