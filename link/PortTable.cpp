@@ -129,7 +129,7 @@ PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed
   return ChoosePorts(std::move(candidates));
 }
 
-std::vector<ListedPort> ListSystemPorts() {
+std::vector<ListedPort> ListSerialLibraryPorts() {
   std::vector<ListedPort> listed;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     const DeviceIdentity identity{info.serialNumber(), info.vendorIdentifier(), info.productIdentifier(),

@@ -56,8 +56,12 @@ enum class PortNaming {
 // COM1..COM4 from what a system of that kind lists.
 PortTable MakePortTable(PortNaming naming, const std::vector<ListedPort>& listed);
 
-// What this system lists now.
+// What this system lists now: what the serial library lists, found the
+// quickest way the system has; one file per system, chosen in CMake.
 std::vector<ListedPort> ListSystemPorts();
+
+// What the serial library lists, as it finds it.
+std::vector<ListedPort> ListSerialLibraryPorts();
 
 // The production table, made from what the system lists at the time of call,
 // named as this system names its ports: one file per system, chosen in CMake.

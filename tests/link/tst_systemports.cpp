@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <sys/mount.h>
+
 using Kind = TreeDevice::Kind;
 
 namespace {
@@ -74,6 +76,36 @@ private slots:
                    .join(u'|'),
                identities[n]);
     }
+  }
+
+  // On this machine's own sysfs, which udev takes, the listing that passes
+  // over the consoles lists what the serial library lists (port, node,
+  // texts, identity). /dev is an empty folder meanwhile: a UART the
+  // listings open to see whether its chip answers is none of the machine's.
+  void sameAsTheSerialLibraryOnThisMachine() {
+    QVERIFY2(::mount("quintrel-no-devices", "/dev", "tmpfs", 0, "mode=755") == 0, strerror(errno));
+    const std::vector<quintrel::ListedPort> quick = quintrel::ListSystemPorts();
+    const std::vector<quintrel::ListedPort> library = quintrel::ListSerialLibraryPorts();
+    ::umount2("/dev", MNT_DETACH);
+    const auto shown = [](const std::vector<quintrel::ListedPort>& ports) {
+      QStringList lines;
+      for (const quintrel::ListedPort& port : ports) {
+        const quintrel::DeviceIdentity& id = port.identity;
+        lines << QStringList{port.portName,
+                             port.systemLocation,
+                             port.description,
+                             port.manufacturer,
+                             QString::number(port.hasVendorIdentifier),
+                             id.serialNumber,
+                             QString::number(id.vendor),
+                             QString::number(id.product),
+                             id.usbPath}
+                     .join(u'|');
+      }
+      lines.sort();
+      return lines;
+    };
+    QCOMPARE(shown(quick), shown(library));
   }
 };
 
