@@ -1,6 +1,7 @@
 #include "link/ControllerLink.h"
 
 #include "core/ControllerFrame.h"
+#include "link/Log.h"
 #include "link/SerialPortError.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@ namespace quintrel {
 namespace {
 
 bool Lists(const PortTable& table, const QString& devicePath) {
-  return std::any_of(table.begin(), table.end(), [&](const PortEntry& entry) { return entry.devicePath == devicePath; });
+  return std::any_of(table.begin(), table.end(),
+                     [&](const PortEntry& entry) { return entry.devicePath == devicePath; });
 }
 
 // Item n of a new table keeps the device it stood for, or stands for
@@ -28,6 +30,20 @@ void KeepDevice(PortTable& table, int n, const PortEntry& kept) {
   }
   others.insert(others.begin() + (n - 1), item);
   std::copy_n(others.begin(), table.size(), table.begin());
+}
+
+// An item and what stands behind it, for the log.
+QString Named(int n, const PortTable& table) {
+  const QString& path = table[n - 1].devicePath;
+  return QStringLiteral("COM%1 (%2)").arg(n).arg(path.isEmpty() ? QStringLiteral("no device") : path);
+}
+
+// What came or went behind an item, for the log.
+QString DeviceChange(const QString& was, const QString& now) {
+  if (now.isEmpty()) {
+    return QStringLiteral("%1 gone").arg(was);
+  }
+  return was.isEmpty() ? QStringLiteral("%1 arrived").arg(now) : QStringLiteral("now %1, was %2").arg(now, was);
 }
 
 }  // namespace
@@ -55,10 +71,17 @@ void ControllerLink::ScanPorts() {
 }
 
 void ControllerLink::RetryHeldPortsLater() {
-  if (probeRetries_ < probeRetryDelays_.size() &&
-      std::any_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
-    probeRetry_->start(probeRetryDelays_[probeRetries_++]);
+  if (std::none_of(heldAtProbe_.begin(), heldAtProbe_.end(), [](bool held) { return held; })) {
+    return;
   }
+  if (probeRetries_ == probeRetryDelays_.size()) {
+    qCInfo(lcProbe, "held ports still held after the last retry: in use");
+    return;
+  }
+  qCInfo(lcProbe, "held ports probed again in %lld ms (retry %zu of %zu)",
+         static_cast<long long>(probeRetryDelays_[probeRetries_].count()), probeRetries_ + 1,
+         probeRetryDelays_.size());
+  probeRetry_->start(probeRetryDelays_[probeRetries_++]);
 }
 
 void ControllerLink::ProbePort(int n) {
@@ -84,6 +107,12 @@ void ControllerLink::ProbePort(int n) {
     portAvailable_[n - 1] = port_.portOpen();
   } catch (const SerialPortError&) {
   }
+  if (portAvailable_[n - 1]) {
+    qCInfo(lcProbe, "%s: available", qUtf8Printable(Named(n, port_.ports())));
+  } else {
+    qCInfo(lcProbe, "%s: not available: %s", qUtf8Printable(Named(n, port_.ports())),
+           probeFailure_[n - 1] ? qUtf8Printable(LogText(*probeFailure_[n - 1])) : "not open");
+  }
   try {
     port_.setPortOpen(false);
   } catch (const SerialPortError&) {
@@ -98,6 +127,7 @@ void ControllerLink::ShowProbed(int n) {
 void ControllerLink::RetryHeldPorts() {
   // While connected the one port is in use: the probe's word stands.
   if (view_.isShownConnected()) {
+    qCInfo(lcProbe, "held ports not probed again: connected");
     return;
   }
   const int selected = port_.commPort();
@@ -123,6 +153,7 @@ void ControllerLink::SelectPort(int port) {
 }
 
 void ControllerLink::Select(int port) {
+  qCInfo(lcLink, "%s selected", qUtf8Printable(Named(port, port_.ports())));
   checked_ = port;
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemChecked(n, n == port);
@@ -138,6 +169,7 @@ void ControllerLink::SelectFirstAvailablePort() {
     }
   }
   // Nothing could be opened: no item claims a choice nobody made.
+  qCInfo(lcLink, "no port available: none selected, COM%d stays the one tried", port_.commPort());
   checked_ = 0;
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemChecked(n, false);
@@ -153,9 +185,12 @@ void ControllerLink::ToggleConnection() {
 }
 
 void ControllerLink::Connect() {
+  const QString named = Named(port_.commPort(), port_.ports());
+  qCInfo(lcLink, "connect to %s", qUtf8Printable(named));
   try {
     port_.setPortOpen(true);
   } catch (const SerialPortError& error) {
+    qCInfo(lcLink, "connect to %s failed: %s", qUtf8Printable(named), qUtf8Printable(LogText(error.failure())));
     if (error.cause() == SerialPortError::Cause::NoDevice &&
         std::all_of(noDevice_.begin(), noDevice_.end(), [](bool none) { return none; })) {
       view_.showNoPortFound();
@@ -171,6 +206,8 @@ void ControllerLink::Connect() {
 }
 
 void ControllerLink::ShowConnectedAndSend() {
+  qCInfo(lcLink, "connected to %s: a frame every %lld ms", qUtf8Printable(Named(port_.commPort(), port_.ports())),
+         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Timer1->interval()).count()));
   awaited_.reset();
   view_.showConnected(true);
   for (int n = 1; n <= PORT_COUNT; ++n) {
@@ -184,6 +221,8 @@ void ControllerLink::ShowConnectedAndSend() {
 void ControllerLink::Disconnect() {
   Timer1->stop();
   port_.setPortOpen(false);
+  qCInfo(lcLink, "disconnected from %s", qUtf8Printable(Named(port_.commPort(), port_.ports())));
+  EndStall();
   view_.showConnected(false);
   for (int n = 1; n <= PORT_COUNT; ++n) {
     view_.setPortItemEnabled(n, portAvailable_[n - 1]);
@@ -202,6 +241,7 @@ void ControllerLink::DevicesChanged() {
     return;
   }
   if (view_.isShownConnected()) {
+    qCInfo(lcLink, "devices changed while connected: taken at disconnect");
     devicesChangedWhileConnected_ = true;
     return;
   }
@@ -227,6 +267,7 @@ void ControllerLink::TakePorts(PortTable fresh) {
     }
     view_.setPortItemDevice(n, entry);
     if (entry.devicePath != old[n - 1].devicePath) {
+      qCInfo(lcLink, "COM%d: %s", n, qUtf8Printable(DeviceChange(old[n - 1].devicePath, entry.devicePath)));
       ProbePort(n);
     }
     ShowProbed(n);
@@ -269,11 +310,13 @@ void ControllerLink::ReconnectIfBack() {
       continue;
     }
     const bool chosen = awaitedWasChosen_;
+    qCInfo(lcLink, "the lost adapter is back as %s: reconnecting", qUtf8Printable(Named(n, table)));
     Select(n);
     userChosePort_ = chosen;
     try {
       port_.setPortOpen(true);
-    } catch (const SerialPortError&) {
+    } catch (const SerialPortError& error) {
+      qCInfo(lcLink, "reconnect failed: %s", qUtf8Printable(LogText(error.failure())));
       return;  // not yet: the next change of devices tries again
     }
     ShowConnectedAndSend();
@@ -288,16 +331,33 @@ void ControllerLink::Tick() {
   // nothing and leaves the board its gap. Still waiting a tick later, the
   // line is stalled: drop what waits rather than pile up frames that would
   // reach the board stale.
-  if (port_.pendingBytes() > 0) {
+  if (const qint64 pending = port_.pendingBytes(); pending > 0) {
     if (waitedLastTick_) {
+      // Said once a stall, however long it lasts, and once it ends.
+      if (stallDrops_++ == 0) {
+        qCInfo(lcTick,
+               "line stalled: still queued a tick later, dropped (bytes: %lld); dropped each tick while stalled",
+               static_cast<long long>(pending));
+      }
       port_.discardPending();
+    } else {
+      qCDebug(lcTick, "last frame still queued (bytes: %lld): this tick sends nothing",
+              static_cast<long long>(pending));
     }
     waitedLastTick_ = true;
     return;
   }
   waitedLastTick_ = false;
+  EndStall();
   const ControllerFrame frame = EncodeFrame(state_);
   port_.output(QByteArrayView(frame.data(), static_cast<qsizetype>(frame.size())));
+}
+
+void ControllerLink::EndStall() {
+  if (stallDrops_ > 0) {
+    qCInfo(lcTick, "line stall over after %llu drops", static_cast<unsigned long long>(stallDrops_));
+    stallDrops_ = 0;
+  }
 }
 
 void ControllerLink::ClosePortIfOpen() {
@@ -310,6 +370,7 @@ void ControllerLink::OnLineFailed(const QString& devicePath, const QString& syst
   if (!view_.isShownConnected()) {
     return;  // already handled, or the port was closed in the meantime
   }
+  qCInfo(lcLink, "line failed on %s: %s; disconnecting", qUtf8Printable(devicePath), qUtf8Printable(systemMessage));
   const DeviceIdentity lost = port_.ports()[port_.commPort() - 1].identity;
   const bool chosen = userChosePort_;
   Disconnect();

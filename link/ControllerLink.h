@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -71,6 +72,7 @@ private:
   void ShowConnectedAndSend();
   void ReconnectIfBack();
   void Disconnect();
+  void EndStall();
   void OnLineFailed(const QString& devicePath, const QString& systemMessage);
   void TakePorts(PortTable fresh);
 
@@ -83,15 +85,16 @@ private:
   std::array<bool, PORT_COUNT> heldAtProbe_{};  // another program held it, or may have, when probed
   std::size_t probeRetries_ = 0;
   bool userChosePort_ = false;
-  int checked_ = 0;                             // the item with the check mark, or none
-  std::array<bool, PORT_COUNT> noDevice_{};     // nothing stood behind it when probed
+  int checked_ = 0;                          // the item with the check mark, or none
+  std::array<bool, PORT_COUNT> noDevice_{};  // nothing stood behind it when probed
   std::function<PortTable()> listPorts_;
   bool devicesChangedWhileConnected_ = false;
   bool autoReconnect_ = false;
   std::optional<DeviceIdentity> awaited_;  // the adapter whose line was lost, while it may come back
   bool awaitedWasChosen_ = false;          // and whether the user had chosen its item
   QTimer* probeRetry_ = new QTimer(this);
-  bool waitedLastTick_ = false;  // the last tick found bytes still waiting
+  bool waitedLastTick_ = false;      // the last tick found bytes still waiting
+  std::uint64_t stallDrops_ = 0;  // ticks that dropped what waited, in this stall
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 

@@ -2,6 +2,7 @@
 
 #include "link/DevicePlatform.h"
 #include "link/LineSettings.h"
+#include "link/Log.h"
 #include "link/PortLocks.h"
 #include "link/SerialPortError.h"
 
@@ -29,6 +30,7 @@ void DeviceSerialPort::setPorts(const PortTable& ports) {
 
 void DeviceSerialPort::setSettings(const QString& settings) {
   const LineSettings line = ParseLineSettings(settings);
+  qCInfo(lcLink, "line settings %s", qUtf8Printable(settings));
   port_.setBaudRate(line.baudRate);
   port_.setParity(line.parity);
   port_.setDataBits(line.dataBits);
@@ -76,6 +78,7 @@ void DeviceSerialPort::open() {
   port_.setPortName(path);
   failed_ = false;
   if (port_.open(platform::OpenMode())) {
+    qCDebug(lcLink, "%s opened", qUtf8Printable(path));
     openedPath_ = path;
     device_ = port_.handle();
     queueReported_ = platform::ReportsQueue(*device_);
@@ -118,6 +121,7 @@ void DeviceSerialPort::close() {
   if (!port_.isOpen()) {
     return;
   }
+  qCDebug(lcLink, "%s closed", qUtf8Printable(openedPath_));
   closing_ = true;
   straight_.release(port_.handle());
   device_.reset();

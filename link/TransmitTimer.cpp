@@ -1,5 +1,7 @@
 #include "link/TransmitTimer.h"
 
+#include "link/Log.h"
+
 namespace quintrel {
 
 TransmitTimer::TransmitTimer(std::chrono::nanoseconds interval, std::chrono::nanoseconds minSpacing, QObject* parent)
@@ -33,8 +35,12 @@ void TransmitTimer::expired(std::uint64_t expirations) {
   // Several expirations mean ticks were missed while the thread was busy:
   // one tick stands for them all.
   slot_ += expirations;
+  if (expirations > 1) {
+    qCDebug(lcTick, "tick late: %llu periods in one", static_cast<unsigned long long>(expirations));
+  }
   const auto now = std::chrono::steady_clock::now();
   if (lastTick_.slot != 0 && now - lastTick_.at < minSpacing_) {
+    qCDebug(lcTick, "tick dropped: too close to the last");
     return;
   }
   lastTick_ = {slot_, expirations, now};

@@ -4,6 +4,7 @@
 #include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Layout.h"
+#include "ui/Log.h"
 #include "ui/Messages.h"
 #include "ui/ObjectNames.h"
 #include "ui/PanelAccessibility.h"
@@ -333,6 +334,12 @@ void frmMain::wireEvents() {
 }
 
 void frmMain::Initialize() {
+  for (int n = 1; n <= PORT_COUNT; ++n) {
+    const PortEntry& entry = ports_[n - 1];
+    qCInfo(lcUi, "COM%d stands for %s%s", n,
+           entry.devicePath.isEmpty() ? "no device" : qUtf8Printable(entry.devicePath),
+           entry.description.isEmpty() ? "" : qUtf8Printable(QStringLiteral(" (%1)").arg(entry.description)));
+  }
   setTitle(Messages::TitleDisconnected());
   link_.ScanPorts();
   MSComm1->setSettings(QLatin1String(LINE_SETTINGS));
@@ -342,7 +349,10 @@ void frmMain::Initialize() {
   link_.ListPortsWith(listPorts_);
 }
 
-void frmMain::devicesChanged() { link_.DevicesChanged(); }
+void frmMain::devicesChanged() {
+  qCInfo(lcUi, "serial devices may have come or gone");
+  link_.DevicesChanged();
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
   releasePort();
@@ -458,6 +468,8 @@ void frmMain::closeConnectionLost() {
 }
 
 void frmMain::showWarning(const QString& text, const QString& details, QPointer<QMessageBox>* shown) {
+  // What the user read, on one line.
+  qCInfo(lcUi, "warning shown: %s %s", qUtf8Printable(text), qUtf8Printable(details.simplified()));
   QMessageBox box(QMessageBox::Warning, Messages::WarningTitle(), text, QMessageBox::Ok, this);
   box.setInformativeText(details);
   if (shown != nullptr) {
