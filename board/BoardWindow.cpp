@@ -2,11 +2,11 @@
 
 #include "board/Lamp.h"
 #include "core/PulseText.h"
+#include "icons/ProgramIcon.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSocketNotifier>
@@ -86,7 +86,7 @@ BoardWindow::BoardWindow(int lineFd, std::ostream* log, QWidget* parent) : QWidg
   Q_UNUSED(installed);
   setObjectName(QStringLiteral("VirtualBoard"));
   setWindowTitle(QStringLiteral("Virtual board"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
+  setWindowIcon(ProgramIcon());
 
   auto* servos = new QGridLayout;
   auto* outputs = new QGridLayout;

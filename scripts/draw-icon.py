@@ -95,6 +95,6 @@ def svg():
 
 
 if __name__ == "__main__":
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else "ui/icons")
+    out = Path(sys.argv[1] if len(sys.argv) > 1 else "icons")
     (out / "quintrel.png").write_bytes(png(raster()))
     (out / "quintrel.svg").write_text(svg())

@@ -1,5 +1,6 @@
 #include "ui/frmMain.h"
 
+#include "icons/ProgramIcon.h"
 #include "link/LineSettings.h"
 #include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
@@ -51,7 +52,7 @@ frmMain::frmMain(std::function<PortTable()> listPorts, QWidget* parent)
   InstallPanelAccessibility();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(Messages::WindowTitle());
-  setWindowIcon(QIcon(QStringLiteral(":/icons/quintrel.png")));
+  setWindowIcon(ProgramIcon());
   createControls();
   createMenus();
   placeControls();

@@ -24,6 +24,13 @@ private slots:
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Virtual board"));
   }
 
+  // The board's window wears the program's icon, with no panel linked in.
+  void theBoardWearsTheIcon() {
+    PseudoTerminal line;
+    BoardWindow board(line.masterFd());
+    QCOMPARE(board.windowIcon().availableSizes().value(0), QSize(32, 32));
+  }
+
   // A screen reader's review speaks an indicator by its name alone, so each
   // bar and lamp is named with its reading; before any frame the bars have
   // none to show.

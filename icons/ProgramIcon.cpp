@@ -1,0 +1,7 @@
+#include "icons/ProgramIcon.h"
+
+namespace quintrel {
+
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/quintrel.png")); }
+
+}  // namespace quintrel
