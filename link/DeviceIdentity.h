@@ -19,8 +19,4 @@ struct DeviceIdentity {
 // vendor, product and USB port. Facts unknown never make two devices one.
 bool SameDevice(const DeviceIdentity& a, const DeviceIdentity& b);
 
-// The USB port behind a port the system lists by that name, or empty: one
-// file per system, chosen in CMake.
-QString UsbPathOf(const QString& portName);
-
 }  // namespace quintrel

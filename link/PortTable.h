@@ -63,8 +63,12 @@ std::vector<ListedPort> ListSystemPorts();
 // What the serial library lists, as it finds it.
 std::vector<ListedPort> ListSerialLibraryPorts();
 
+// What differs per system, in one file per system chosen in CMake
+// (SystemPorts{Linux,MacOS,Windows}.cpp):
 // The production table, made from what the system lists at the time of call,
-// named as this system names its ports: one file per system, chosen in CMake.
+// named as this system names its ports.
 PortTable SystemPortTable();
+// The USB port behind a port the system lists by that name, or empty.
+QString UsbPathOf(const QString& portName);
 
 }  // namespace quintrel

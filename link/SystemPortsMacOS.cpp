@@ -5,10 +5,6 @@ namespace quintrel {
 // Call-out devices, /dev/cu.*.
 PortTable SystemPortTable() { return MakePortTable(PortNaming::MacOS, ListSystemPorts()); }
 
-}  // namespace quintrel
-
-namespace quintrel {
-
 // Not read here: an adapter without a serial number is not told apart.
 QString UsbPathOf(const QString&) { return {}; }
 

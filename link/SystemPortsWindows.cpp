@@ -5,10 +5,6 @@ namespace quintrel {
 // COM names as Windows gives them.
 PortTable SystemPortTable() { return MakePortTable(PortNaming::Windows, ListSystemPorts()); }
 
-}  // namespace quintrel
-
-namespace quintrel {
-
 // Not read here: an adapter without a serial number is not told apart.
 QString UsbPathOf(const QString&) { return {}; }
 
