@@ -58,7 +58,12 @@ public:
   void SetAutoReconnect(bool on);
 
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
-  TransmitTimer* transmitTimer() const { return Timer1; }
+  // The cycle's timer, to watch.
+  const TransmitTimer* transmitTimer() const { return Timer1; }
+  // The cycle stops, or goes on, with the port as it is: the window stops
+  // it as it goes, and a test ticks by hand in between.
+  void StopTicking() { Timer1->stop(); }
+  void StartTicking() { Timer1->start(); }
   // Held ports wait to be probed once more.
   bool probeRetryPending() const { return probeRetry_->isActive(); }
 

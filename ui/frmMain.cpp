@@ -363,7 +363,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::releasePort() {
   link_.ClosePortIfOpen();
   // The timer goes with the window: no tick may follow the unload.
-  link_.transmitTimer()->stop();
+  link_.StopTicking();
 }
 
 bool frmMain::toggleChecked(int index) const { return chkCtrlBit[index]->isChecked(); }

@@ -36,7 +36,7 @@ double Ms(Clock::duration span) { return std::chrono::duration<double, std::mill
 
 // Runs the event loop as the window's own would (QTest's waits sleep in
 // steps of 10 ms and make ticks late) until done() holds after a tick.
-bool RunTicksUntil(TransmitTimer* timer, const std::function<bool()>& done) {
+bool RunTicksUntil(const TransmitTimer* timer, const std::function<bool()>& done) {
   QEventLoop loop;
   QObject::connect(timer, &TransmitTimer::timeout, &loop, [&] {
     if (done()) loop.quit();
@@ -383,9 +383,8 @@ private slots:
     QCOMPARE(rig.view.title, Title::Connected);
     QCOMPARE(rig.view.enabled, (std::array<bool, 4>{false, false, false, false}));
     QVERIFY(rig.port.portOpen());
-    TransmitTimer* timer = rig.link.transmitTimer();
-    QVERIFY(timer->isActive());
-    timer->stop();                                         // the tick is driven by hand from here
+    QVERIFY(rig.link.transmitTimer()->isActive());
+    rig.link.StopTicking();                                // the tick is driven by hand from here
     QCOMPARE(rig.ptys[1]->readAvailable(), QByteArray());  // nothing before the first tick
 
     rig.link.Tick();
@@ -449,7 +448,7 @@ private slots:
     // Every fifth tick, the thread is kept busy so that the next one comes late.
     const auto busyAfter = [](std::uint64_t slot) { return slot % 5 == 2 && slot < lastSlot - 3; };
     Rig rig(ALL_FREE);
-    TransmitTimer* timer = rig.link.transmitTimer();
+    const TransmitTimer* timer = rig.link.transmitTimer();
     std::vector<TransmitTimer::Tick> ticks;
     QObject context;
     connect(timer, &TransmitTimer::timeout, &context, [&] {
@@ -596,7 +595,7 @@ private slots:
   void unreadLineStaysBoundedAndTheNewestFrameWins() {
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
-    rig.link.transmitTimer()->stop();
+    rig.link.StopTicking();
     const int ticks = rig.tickUntilTheLineFills();
     QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
     // The kernel goes on moving bytes between its own buffers after it
@@ -635,7 +634,7 @@ private slots:
   void aFrameWaitingForOneTickIsNoStall() {
     Rig rig(ALL_FREE);
     rig.link.ToggleConnection();
-    rig.link.transmitTimer()->stop();
+    rig.link.StopTicking();
     const QByteArray before = FrameBytes(rig.state);
     const int ticks = rig.tickUntilTheLineFills();
     QVERIFY2(rig.port.pendingBytes() > 0, "the unread line never filled");
@@ -671,8 +670,7 @@ private slots:
     port.setSettings(QStringLiteral("38400,N,8,1"));
     link.SelectFirstAvailablePort();
     link.ToggleConnection();
-    TransmitTimer* timer = link.transmitTimer();
-    timer->stop();  // ticks by hand until the unread line stalls
+    link.StopTicking();  // ticks by hand until the unread line stalls
     int ticks = 0;
     while (port.pendingBytes() == 0 && ticks < 100000) {
       link.Tick();
@@ -697,9 +695,9 @@ private slots:
     };
     QTimer::singleShot(60s, &loop, [&] { loop.exit(1); });
     board.start();
-    timer->start();
+    link.StartTicking();
     const bool decoded = loop.exec() == 0;
-    timer->stop();
+    link.StopTicking();
     board.stop();
     const QString got = QStringLiteral("%1 frames from %2 bytes").arg(board.frames.size()).arg(board.received.size());
     QVERIFY2(decoded, qPrintable(got));

@@ -40,7 +40,7 @@ struct Window : TestPorts {
   QAction* action(const QString& name) const { return get<QAction>(name); }
   QAction* portItem(int n) const { return action(QStringLiteral("mnuPortCom%1").arg(n)); }
   const quintrel::PanelState& state() const { return form->panel().state(); }
-  quintrel::TransmitTimer* timer() const { return form->link().transmitTimer(); }
+  const quintrel::TransmitTimer* timer() const { return form->link().transmitTimer(); }
 
   std::unique_ptr<quintrel::frmMain> form;
   // Every window is watched: a box nobody expected is answered and shows in
