@@ -56,7 +56,7 @@ frmMain::frmMain(std::function<PortTable()> listPorts, QWidget* parent)
   createControls();
   createMenus();
   placeControls();
-  setTabOrder();
+  orderTabStops();
   wireEvents();
   Initialize();
 }
@@ -276,7 +276,7 @@ void frmMain::showInView(QWidget* widget) {
                            wanted.height() - halfHeight);
 }
 
-void frmMain::setTabOrder() {
+void frmMain::orderTabStops() {
   // Reset All first, then the sliders, the toggles, Store and Recall.
   QWidget* previous = cmdReset;
   const auto next = [&](QWidget* widget) {

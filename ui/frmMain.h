@@ -59,7 +59,7 @@ private:
   void placeControls();
   void fitToScreen();
   void showInView(QWidget* widget);
-  void setTabOrder();
+  void orderTabStops();
   void wireEvents();
   void Initialize();
   void showPortItemTip(QAction* item);
