@@ -32,6 +32,13 @@ using Warning = FakeLinkView::Warning;
 
 namespace {
 
+// What the user does between the probe that finds a port held and the next.
+enum class Meanwhile { Nothing, LetCom1GoLater, ChooseCom2, Connect };
+// How another program holds the port.
+enum class Holding { Flock, ExclusiveOpen };
+// What became of COM1 between start-up and Connect.
+enum class SinceStartUp { Nothing, Unplugged, Held };
+
 double Ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
 // Runs the event loop as the window's own would (QTest's waits sleep in
@@ -228,27 +235,29 @@ private slots:
   void portHeldForAMomentAtStartUpIsProbedAgain_data() {
     QTest::addColumn<Behind4>("behind");
     QTest::addColumn<QList<int>>("letGo");   // ports let go right after the probe
-    QTest::addColumn<QString>("meanwhile");  // what the user does before the second probe
+    QTest::addColumn<Meanwhile>("meanwhile");
     QTest::addColumn<QList<bool>>("enabled");
     QTest::addColumn<int>("selected");
     const Behind4 com1Held{Behind::Held, Behind::Free, Behind::Missing, Behind::Nothing};
-    QTest::newRow("COM1 let go") << com1Held << QList<int>{1} << "" << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("COM1 let go") << com1Held << QList<int>{1} << Meanwhile::Nothing
+                                 << QList<bool>{true, true, false, false} << 1;
     QTest::newRow("COM1 let go after a further probe found it held")
-        << com1Held << QList<int>{} << "let COM1 go later" << QList<bool>{true, true, false, false} << 1;
-    QTest::newRow("COM1 held on") << com1Held << QList<int>{} << "" << QList<bool>{false, true, false, false} << 2;
+        << com1Held << QList<int>{} << Meanwhile::LetCom1GoLater << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("COM1 held on") << com1Held << QList<int>{} << Meanwhile::Nothing
+                                  << QList<bool>{false, true, false, false} << 2;
     QTest::newRow("none free, COM2 let go, COM3 held on")
-        << Behind4{Behind::Missing, Behind::Held, Behind::Held, Behind::Nothing} << QList<int>{2} << ""
+        << Behind4{Behind::Missing, Behind::Held, Behind::Held, Behind::Nothing} << QList<int>{2} << Meanwhile::Nothing
         << QList<bool>{false, true, false, false} << 2;
     QTest::newRow("COM1 let go after the user chose COM2")
-        << com1Held << QList<int>{1} << "choose COM2" << QList<bool>{true, true, false, false} << 2;
+        << com1Held << QList<int>{1} << Meanwhile::ChooseCom2 << QList<bool>{true, true, false, false} << 2;
     QTest::newRow("COM1 let go while connected")
-        << com1Held << QList<int>{1} << "connect" << QList<bool>{false, true, false, false} << 2;
+        << com1Held << QList<int>{1} << Meanwhile::Connect << QList<bool>{false, true, false, false} << 2;
   }
 
   void portHeldForAMomentAtStartUpIsProbedAgain() {
     QFETCH(Behind4, behind);
     QFETCH(QList<int>, letGo);
-    QFETCH(QString, meanwhile);
+    QFETCH(Meanwhile, meanwhile);
     QFETCH(QList<bool>, enabled);
     QFETCH(int, selected);
     Rig rig(behind);
@@ -258,19 +267,19 @@ private slots:
     for (const int n : letGo) {
       rig.holders[n - 1].reset();
     }
-    if (meanwhile == u"let COM1 go later") {
+    if (meanwhile == Meanwhile::LetCom1GoLater) {
       rig.view.probeShown = [&rig](int port) {
         if (port == 1) rig.holders[0].reset();
       };
-    } else if (meanwhile == u"choose COM2") {
+    } else if (meanwhile == Meanwhile::ChooseCom2) {
       rig.link.SelectPort(2);
-    } else if (meanwhile == u"connect") {
+    } else if (meanwhile == Meanwhile::Connect) {
       rig.link.ToggleConnection();
       QVERIFY(rig.connected());
     }
     QVERIFY(rig.link.probeRetryPending());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.link.probeRetryPending(), 30000);
-    if (meanwhile == u"connect") {
+    if (meanwhile == Meanwhile::Connect) {
       QVERIFY(rig.port.portOpen());
       rig.link.ToggleConnection();
       QVERIFY(!rig.connected());
@@ -284,7 +293,7 @@ private slots:
     QCOMPARE(rig.port.commPort(), selected);
     QVERIFY(!rig.port.portOpen());
     QVERIFY(rig.view.warnings.isEmpty());
-    if (meanwhile.isEmpty()) {
+    if (meanwhile == Meanwhile::Nothing) {
       for (const auto& pty : rig.ptys) {
         if (pty) QCOMPARE(pty->readAvailable(), QByteArray());  // no probe sends anything
       }
@@ -296,21 +305,22 @@ private slots:
   // retries and a connect find it held, and the holder's line is left as it
   // was, settings, claim and the half line it is reading.
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect_data() {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Holding>("how");
     QTest::addColumn<PortFailure::Reason>("reason");
-    QTest::newRow("exclusive flock()") << "flock" << PortFailure::Reason::Flocked;
-    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << PortFailure::Reason::OpenExclusively;
+    QTest::newRow("exclusive flock()") << Holding::Flock << PortFailure::Reason::Flocked;
+    QTest::newRow("exclusive open, the panel the superuser")
+        << Holding::ExclusiveOpen << PortFailure::Reason::OpenExclusively;
   }
 
   void heldPortIsLeftAloneByTheProbeItsRetriesAndConnect() {
-    QFETCH(QString, how);
+    QFETCH(Holding, how);
     QFETCH(PortFailure::Reason, reason);
-    if (how == u"exclusive" && ::getuid() != 0) QSKIP("only the superuser's open passes an exclusive one");
+    if (how == Holding::ExclusiveOpen && ::getuid() != 0) QSKIP("only the superuser's open passes an exclusive one");
     CookedLine line;
     QVERIFY(line.halfWaits());
     const QString path = line.path();
     std::unique_ptr<PortHolder> holder;
-    if (how == u"flock") {
+    if (how == Holding::Flock) {
       holder = std::make_unique<PortHolder>(path);
     } else {
       QCOMPARE(::ioctl(line.holderFd(), TIOCEXCL), 0);
@@ -339,7 +349,7 @@ private slots:
     QCOMPARE(line.settingsBytes().toHex(' '), settings.toHex(' '));
     int exclusive = -1;
     QCOMPARE(::ioctl(line.holderFd(), TIOCGEXCL, &exclusive), 0);
-    QCOMPARE(exclusive, how == u"exclusive" ? 1 : 0);
+    QCOMPARE(exclusive, how == Holding::ExclusiveOpen ? 1 : 0);
     QCOMPARE(line.finishAndReadLine(), QByteArray("hello\n"));
   }
 
@@ -502,27 +512,29 @@ private slots:
 
   void failedConnectWarnsOnceAndChangesNothing_data() {
     using Reason = PortFailure::Reason;
-    QTest::addColumn<QString>("what");
+    QTest::addColumn<SinceStartUp>("what");
     QTest::addColumn<Behind4>("behind");
     QTest::addColumn<Reason>("reason");
     // Where no port could be opened at start-up: why the probe could open none.
     QTest::addColumn<QList<Reason>>("probed");
-    QTest::newRow("unplugged since start-up") << "unplug" << ALL_FREE << Reason::DeviceMissing << QList<Reason>{};
-    QTest::newRow("held since start-up") << "hold" << ALL_FREE << Reason::Flocked << QList<Reason>{};
+    QTest::newRow("unplugged since start-up")
+        << SinceStartUp::Unplugged << ALL_FREE << Reason::DeviceMissing << QList<Reason>{};
+    QTest::newRow("held since start-up") << SinceStartUp::Held << ALL_FREE << Reason::Flocked << QList<Reason>{};
     QTest::newRow("nothing opened at start-up: tries COM4, says why none")
-        << "" << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing} << Reason::NoDevice
+        << SinceStartUp::Nothing << Behind4{Behind::Missing, Behind::Held, Behind::Missing, Behind::Nothing}
+        << Reason::NoDevice
         << QList<Reason>{Reason::DeviceMissing, Reason::Flocked, Reason::DeviceMissing, Reason::NoDevice};
   }
 
   void failedConnectWarnsOnceAndChangesNothing() {
-    QFETCH(QString, what);
+    QFETCH(SinceStartUp, what);
     QFETCH(Behind4, behind);
     QFETCH(PortFailure::Reason, reason);
     QFETCH(QList<PortFailure::Reason>, probed);
     Rig rig(behind);
-    if (what == u"unplug") {
+    if (what == SinceStartUp::Unplugged) {
       rig.ptys[0]->closeMaster();  // the slave stays held, so its number is not handed out again
-    } else if (what == u"hold") {
+    } else if (what == SinceStartUp::Held) {
       rig.holders[0] = std::make_unique<PortHolder>(rig.table[0].devicePath);
     }
     const FakeLinkView before = rig.view;

@@ -18,6 +18,11 @@ using Warning = FakeLinkView::Warning;
 
 namespace {
 
+// How a connection ended.
+enum class End { Disconnect, LineLost };
+// Reconnecting automatically: on, off, or turned off while the adapter was away.
+enum class Reconnect { On, Off, OffWhileAway };
+
 constexpr int DEVICES = 3;  // A, B and C
 
 // Three devices the test plugs and unplugs, a table of COM1..COM4 made of
@@ -138,13 +143,13 @@ private slots:
   // While connected nothing is probed and no item changes; what changed
   // meanwhile is taken on Disconnect, also when the line is lost.
   void changesWhileConnectedWaitForDisconnect_data() {
-    QTest::addColumn<QString>("end");
-    QTest::newRow("disconnect") << "disconnect";
-    QTest::newRow("line lost") << "line lost";
+    QTest::addColumn<End>("end");
+    QTest::newRow("disconnect") << End::Disconnect;
+    QTest::newRow("line lost") << End::LineLost;
   }
 
   void changesWhileConnectedWaitForDisconnect() {
-    QFETCH(QString, end);
+    QFETCH(End, end);
     Machine m({0});
     m.link->ToggleConnection();
     QVERIFY(m.view.connected);
@@ -160,7 +165,7 @@ private slots:
     m.link->Tick();
     QCOMPARE(m.devices[0]->read(9), FrameBytes(m.state));
     QCOMPARE(m.devices[1]->readAvailable(), QByteArray());
-    if (end == u"disconnect") {
+    if (end == End::Disconnect) {
       m.link->ToggleConnection();
       QVERIFY(m.view.warnings.isEmpty());
     } else {
@@ -172,7 +177,7 @@ private slots:
     QCOMPARE(m.paths(), (QList<QString>{m.devices[1]->slavePath(), m.devices[0]->slavePath(), "", ""}));
     QCOMPARE(m.view.devices[0], m.entry(1));
     QCOMPARE(m.view.devices[1], m.entry(0));
-    QCOMPARE(m.view.enabled, (std::array<bool, 4>{true, end == u"disconnect", false, false}));
+    QCOMPARE(m.view.enabled, (std::array<bool, 4>{true, end == End::Disconnect, false, false}));
     QCOMPARE(m.view.checked, (std::array<bool, 4>{true, false, false, false}));
     QCOMPARE(m.view.arrived, QList<int>{1});
   }
@@ -202,31 +207,34 @@ private slots:
   // connected again when it comes back, on whatever device node it gets;
   // another adapter never is, nor one the user disconnected.
   void lostAdapterIsReconnectedWhenItComesBack_data() {
-    QTest::addColumn<QString>("reconnect");  // on, off, or turned off while the adapter was away
-    QTest::addColumn<QString>("end");        // how the connection ended
+    QTest::addColumn<Reconnect>("reconnect");
+    QTest::addColumn<End>("end");
     QTest::addColumn<QString>("lostSerial");
     QTest::addColumn<QString>("backSerial");  // of the adapter that arrives then
     QTest::addColumn<int>("backProduct");
     QTest::addColumn<QString>("backUsbPath");
     QTest::addColumn<bool>("reconnected");
-    QTest::newRow("same serial number, another USB port")
-        << "on" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-4" << true;
-    QTest::newRow("another serial number, same USB port")
-        << "on" << "line lost" << "FT4XK2" << "FT9QP0" << 0x6001 << "1-1" << false;
-    QTest::newRow("no serial number, same product and USB port")
-        << "on" << "line lost" << "" << "" << 0x6001 << "1-1" << true;
-    QTest::newRow("no serial number, another USB port") << "on" << "line lost" << "" << "" << 0x6001 << "1-2" << false;
-    QTest::newRow("no serial number, another product") << "on" << "line lost" << "" << "" << 0x6015 << "1-1" << false;
-    QTest::newRow("reconnecting off") << "off" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
-    QTest::newRow("reconnecting turned off while away")
-        << "off while away" << "line lost" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
-    QTest::newRow("disconnected by the user")
-        << "on" << "disconnect" << "FT4XK2" << "FT4XK2" << 0x6001 << "1-1" << false;
+    QTest::newRow("same serial number, another USB port") << Reconnect::On << End::LineLost << "FT4XK2"
+                                                          << "FT4XK2" << 0x6001 << "1-4" << true;
+    QTest::newRow("another serial number, same USB port") << Reconnect::On << End::LineLost << "FT4XK2"
+                                                          << "FT9QP0" << 0x6001 << "1-1" << false;
+    QTest::newRow("no serial number, same product and USB port") << Reconnect::On << End::LineLost << ""
+                                                                 << "" << 0x6001 << "1-1" << true;
+    QTest::newRow("no serial number, another USB port") << Reconnect::On << End::LineLost << ""
+                                                        << "" << 0x6001 << "1-2" << false;
+    QTest::newRow("no serial number, another product") << Reconnect::On << End::LineLost << ""
+                                                       << "" << 0x6015 << "1-1" << false;
+    QTest::newRow("reconnecting off") << Reconnect::Off << End::LineLost << "FT4XK2"
+                                      << "FT4XK2" << 0x6001 << "1-1" << false;
+    QTest::newRow("reconnecting turned off while away") << Reconnect::OffWhileAway << End::LineLost << "FT4XK2"
+                                                        << "FT4XK2" << 0x6001 << "1-1" << false;
+    QTest::newRow("disconnected by the user") << Reconnect::On << End::Disconnect << "FT4XK2"
+                                              << "FT4XK2" << 0x6001 << "1-1" << false;
   }
 
   void lostAdapterIsReconnectedWhenItComesBack() {
-    QFETCH(QString, reconnect);
-    QFETCH(QString, end);
+    QFETCH(Reconnect, reconnect);
+    QFETCH(End, end);
     QFETCH(QString, lostSerial);
     QFETCH(QString, backSerial);
     QFETCH(int, backProduct);
@@ -235,10 +243,10 @@ private slots:
     Machine m({});
     m.identities[0] = {lostSerial, 0x0403, 0x6001, QStringLiteral("1-1")};
     m.change({0});
-    m.link->SetAutoReconnect(reconnect != u"off");
+    m.link->SetAutoReconnect(reconnect != Reconnect::Off);
     m.link->ToggleConnection();
     QVERIFY(m.view.connected);
-    if (end == u"disconnect") {
+    if (end == End::Disconnect) {
       m.link->ToggleConnection();
     } else {
       m.devices[0]->closeMaster();
@@ -247,7 +255,7 @@ private slots:
     }
     m.change({});
     QVERIFY(!m.view.connected);
-    if (reconnect == u"off while away") m.link->SetAutoReconnect(false);
+    if (reconnect == Reconnect::OffWhileAway) m.link->SetAutoReconnect(false);
     // Back on a new node, as after a knocked cable.
     m.devices[0] = std::make_unique<Pty>();
     m.identities[0] = {backSerial, 0x0403, static_cast<quint16>(backProduct), backUsbPath};
@@ -257,7 +265,7 @@ private slots:
     QCOMPARE(m.view.title, reconnected ? FakeLinkView::Title::Connected : FakeLinkView::Title::Disconnected);
     QCOMPARE(m.view.enabled, (std::array<bool, 4>{!reconnected, false, false, false}));
     QCOMPARE(m.view.checked, (std::array<bool, 4>{true, false, false, false}));
-    QCOMPARE(m.view.warnings.size(), end == u"disconnect" ? 0 : 1);
+    QCOMPARE(m.view.warnings.size(), end == End::Disconnect ? 0 : 1);
     QCOMPARE(m.view.connectionLostClosed, reconnected ? 1 : 0);
     if (reconnected) {
       m.link->Tick();

@@ -32,6 +32,11 @@ using Reason = quintrel::PortFailure::Reason;
 
 namespace {
 
+// What stands behind a port that fails to open.
+enum class Behind1 { NoDevice, DeviceGone, Held };
+// How another program holds the port.
+enum class Holding { Flock, SharedFlock, ExclusiveOpen };
+
 // The access modes of this process's open descriptors of the device, but for
 // the one the test keeps itself.
 QList<int> AccessModesOf(const QString& devicePath, int except) {
@@ -180,22 +185,22 @@ private slots:
   }
 
   void failedOpenIsCaughtAndLeavesThePortClosed_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Behind1>("kind");
     QTest::addColumn<int>("cause");
-    QTest::newRow("no device behind the port") << "empty" << int(SerialPortError::Cause::NoDevice);
-    QTest::newRow("device gone") << "missing" << int(SerialPortError::Cause::Other);
-    QTest::newRow("held by another program") << "held" << int(SerialPortError::Cause::InUse);
+    QTest::newRow("no device behind the port") << Behind1::NoDevice << int(SerialPortError::Cause::NoDevice);
+    QTest::newRow("device gone") << Behind1::DeviceGone << int(SerialPortError::Cause::Other);
+    QTest::newRow("held by another program") << Behind1::Held << int(SerialPortError::Cause::InUse);
   }
 
   void failedOpenIsCaughtAndLeavesThePortClosed() {
-    QFETCH(QString, kind);
+    QFETCH(Behind1, kind);
     QFETCH(int, cause);
     Pty pty;
     QSerialPort holder;
     QString path;
-    if (kind == u"missing") {
+    if (kind == Behind1::DeviceGone) {
       path = QStringLiteral("/dev/quintrel-no-such-device");
-    } else if (kind == u"held") {
+    } else if (kind == Behind1::Held) {
       path = pty.slavePath();
       holder.setPortName(path);
       QVERIFY(holder.open(QIODevice::WriteOnly));
@@ -265,17 +270,19 @@ private slots:
   // byte for byte, its claim, and half a line it is reading, which a line
   // set up for a moment, raw and back, would hand over on its own.
   void heldPortIsLeftExactlyAsItWas_data() {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Holding>("how");
     QTest::addColumn<bool>("panelIsSuperuser");
     QTest::addColumn<Reason>("reason");
-    QTest::newRow("exclusive flock()") << "flock" << false << Reason::Flocked;
-    QTest::newRow("shared flock()") << "shared flock" << false << Reason::Flocked;
-    QTest::newRow("exclusive open, the panel the superuser") << "exclusive" << true << Reason::OpenExclusively;
-    QTest::newRow("exclusive open, the panel another user") << "exclusive" << false << Reason::OpenExclusively;
+    QTest::newRow("exclusive flock()") << Holding::Flock << false << Reason::Flocked;
+    QTest::newRow("shared flock()") << Holding::SharedFlock << false << Reason::Flocked;
+    QTest::newRow("exclusive open, the panel the superuser")
+        << Holding::ExclusiveOpen << true << Reason::OpenExclusively;
+    QTest::newRow("exclusive open, the panel another user")
+        << Holding::ExclusiveOpen << false << Reason::OpenExclusively;
   }
 
   void heldPortIsLeftExactlyAsItWas() {
-    QFETCH(QString, how);
+    QFETCH(Holding, how);
     QFETCH(bool, panelIsSuperuser);
     QFETCH(Reason, reason);
     const bool superuser = ::getuid() == 0;
@@ -287,10 +294,10 @@ private slots:
     const int holder = ::open(file.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(holder >= 0);
     const auto closeHolder = qScopeGuard([&] { ::close(holder); });
-    if (how == u"exclusive") {
+    if (how == Holding::ExclusiveOpen) {
       QCOMPARE(::ioctl(holder, TIOCEXCL), 0);
     } else {
-      QCOMPARE(::flock(holder, how == u"flock" ? LOCK_EX : LOCK_SH), 0);
+      QCOMPARE(::flock(holder, how == Holding::Flock ? LOCK_EX : LOCK_SH), 0);
     }
     if (!panelIsSuperuser && superuser) QCOMPARE(::chmod(file.constData(), 0666), 0);  // anyone may open it
     const QByteArray settings = line.settingsBytes();
@@ -313,7 +320,7 @@ private slots:
     QCOMPARE(line.settingsBytes().toHex(' '), settings.toHex(' '));
     int exclusive = -1;
     QCOMPARE(::ioctl(holder, TIOCGEXCL, &exclusive), 0);
-    QCOMPARE(exclusive, how == u"exclusive" ? 1 : 0);
+    QCOMPARE(exclusive, how == Holding::ExclusiveOpen ? 1 : 0);
     QCOMPARE(line.finishAndReadLine(), QByteArray("hello\n"));
   }
 

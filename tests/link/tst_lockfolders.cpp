@@ -37,6 +37,23 @@ using Reason = quintrel::PortFailure::Reason;
 
 namespace {
 
+// The state of the lock folders.
+enum class Folders { Full, ReadOnly, Fine };
+// What stands at the lock file's name, and whose it is.
+enum class LockFile {
+  Directory,
+  Link,  // to a live holder's lock file
+  Pipe,
+  Socket,
+  Empty,
+  Garbage,
+  LiveWithoutTheDevice,
+  LiveWithTheDevice,
+  BinaryLiveWithTheDevice,  // its PID in binary
+  DeviceMissing,            // a live program's, the device not there
+  Gone,
+};
+
 // A folder's own mount for one test, gone when the test ends. The test's
 // mounts cover the lock folders only in its world's own namespace: the
 // machine's folders stay as they are.
@@ -150,17 +167,18 @@ private slots:
   // and the system's reason, not that another program holds the port. The
   // file made to find that out is not left behind in the folder.
   void lockFileThatCannotBeMadeIsTheReasonGiven_data() {
-    QTest::addColumn<QString>("folders");
+    QTest::addColumn<Folders>("folders");
     QTest::addColumn<int>("error");
     QTest::addColumn<Reason>("reason");
     QTest::addColumn<QStringList>("leftInFolder");
-    QTest::newRow("the lock folder full") << "full" << ENOSPC << Reason::LockFileNotCreated << QStringList{"filler"};
-    QTest::newRow("every lock folder read-only") << "read-only" << EROFS << Reason::NoLockFolder << QStringList{};
-    QTest::newRow("the lock folder fine") << "fine" << 0 << Reason::System << QStringList{};
+    QTest::newRow("the lock folder full")
+        << Folders::Full << ENOSPC << Reason::LockFileNotCreated << QStringList{"filler"};
+    QTest::newRow("every lock folder read-only") << Folders::ReadOnly << EROFS << Reason::NoLockFolder << QStringList{};
+    QTest::newRow("the lock folder fine") << Folders::Fine << 0 << Reason::System << QStringList{};
   }
 
   void lockFileThatCannotBeMadeIsTheReasonGiven() {
-    QFETCH(QString, folders);
+    QFETCH(Folders, folders);
     QFETCH(Reason, reason);
     QFETCH(int, error);
     QFETCH(QStringList, leftInFolder);
@@ -170,14 +188,14 @@ private slots:
       const QString real = QFileInfo(folder).canonicalFilePath();
       if (real.isEmpty() || seen.contains(real)) continue;
       seen << real;
-      if (folders == u"read-only") {
+      if (folders == Folders::ReadOnly) {
         covered.push_back(std::make_unique<CoveredFolder>(real, "ro,size=64k"));
       } else if (folder == SERIAL_LOCK_FOLDERS.first()) {
         covered.push_back(std::make_unique<CoveredFolder>(real, "size=16k,mode=1777"));
       }
       QVERIFY2(covered.empty() || covered.back()->mounted(), qPrintable(real));
     }
-    if (folders == u"full") {
+    if (folders == Folders::Full) {
       QFile filler(SERIAL_LOCK_FOLDERS.first() + QStringLiteral("/filler"));
       QVERIFY(filler.open(QIODevice::WriteOnly));
       const QByteArray page(4096, 'x');
@@ -224,38 +242,41 @@ private slots:
   void lockFileIsToldForWhatItIsAndLeftAlone_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("baseName");  // LCK..3 for /dev/pts/3, else LCK..pts_3
-    QTest::addColumn<QString>("what");
+    QTest::addColumn<LockFile>("what");
     QTest::addColumn<int>("cause");
     QTest::addColumn<Reason>("reason");
     QTest::addColumn<NoClaim>("noClaim");  // for a lock file that is no program's claim
     const int stray = int(SerialPortError::Cause::StrayLockFile);
     const int inUse = int(SerialPortError::Cause::InUse);
     const Reason noClaim = Reason::LockFileNoClaim;
-    QTest::newRow("a directory") << "/var/lock" << false << "directory" << stray << noClaim << NoClaim::Directory;
+    QTest::newRow("a directory") << "/var/lock" << false << LockFile::Directory << stray << noClaim
+                                 << NoClaim::Directory;
     QTest::newRow("a symbolic link to a live holder's lock file")
-        << "/var/lock" << false << "link" << stray << noClaim << NoClaim::Link;
-    QTest::newRow("a named pipe") << "/var/lock" << false << "pipe" << stray << noClaim << NoClaim::Pipe;
-    QTest::newRow("a socket") << "/var/lock" << false << "socket" << stray << noClaim << NoClaim::Socket;
-    QTest::newRow("empty") << "/var/lock" << false << "empty" << stray << noClaim << NoClaim::Empty;
-    QTest::newRow("no number in it") << "/var/lock" << false << "garbage" << stray << noClaim << NoClaim::NoProcess;
+        << "/var/lock" << false << LockFile::Link << stray << noClaim << NoClaim::Link;
+    QTest::newRow("a named pipe") << "/var/lock" << false << LockFile::Pipe << stray << noClaim << NoClaim::Pipe;
+    QTest::newRow("a socket") << "/var/lock" << false << LockFile::Socket << stray << noClaim << NoClaim::Socket;
+    QTest::newRow("empty") << "/var/lock" << false << LockFile::Empty << stray << noClaim << NoClaim::Empty;
+    QTest::newRow("no number in it") << "/var/lock" << false << LockFile::Garbage << stray << noClaim
+                                     << NoClaim::NoProcess;
     QTest::newRow("a live program without the device")
-        << "/var/lock" << false << "live without the device" << stray << Reason::LockFileIdle << NoClaim::Empty;
+        << "/var/lock" << false << LockFile::LiveWithoutTheDevice << stray << Reason::LockFileIdle << NoClaim::Empty;
     QTest::newRow("a live program with the device")
-        << "/var/lock" << false << "live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
+        << "/var/lock" << false << LockFile::LiveWithTheDevice << inUse << Reason::LockedByProcess << NoClaim::Empty;
     QTest::newRow("a live program with the device, its PID in binary")
-        << "/var/lock" << false << "binary live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
-    QTest::newRow("a live program with the device, in /tmp under the base name")
-        << "/tmp" << true << "live with the device" << inUse << Reason::LockedByProcess << NoClaim::Empty;
-    QTest::newRow("a live program's, the device not there")
-        << "/var/lock" << false << "device missing" << int(SerialPortError::Cause::Other) << Reason::DeviceMissing
+        << "/var/lock" << false << LockFile::BinaryLiveWithTheDevice << inUse << Reason::LockedByProcess
         << NoClaim::Empty;
-    QTest::newRow("a program gone") << "/var/lock" << false << "gone" << -1 << Reason::System << NoClaim::Empty;
+    QTest::newRow("a live program with the device, in /tmp under the base name")
+        << "/tmp" << true << LockFile::LiveWithTheDevice << inUse << Reason::LockedByProcess << NoClaim::Empty;
+    QTest::newRow("a live program's, the device not there")
+        << "/var/lock" << false << LockFile::DeviceMissing << int(SerialPortError::Cause::Other)
+        << Reason::DeviceMissing << NoClaim::Empty;
+    QTest::newRow("a program gone") << "/var/lock" << false << LockFile::Gone << -1 << Reason::System << NoClaim::Empty;
   }
 
   void lockFileIsToldForWhatItIsAndLeftAlone() {
     QFETCH(QString, folder);
     QFETCH(bool, baseName);
-    QFETCH(QString, what);
+    QFETCH(LockFile, what);
     QFETCH(int, cause);
     QFETCH(Reason, reason);
     QFETCH(NoClaim, noClaim);
@@ -263,7 +284,7 @@ private slots:
     QVERIFY2(folders.failed().isEmpty(), qPrintable(folders.failed().join(u' ')));
     Pty pty;
     const QString path =
-        what == u"device missing" ? QStringLiteral("/dev/quintrel-lock-test-missing") : pty.slavePath();
+        what == LockFile::DeviceMissing ? QStringLiteral("/dev/quintrel-lock-test-missing") : pty.slavePath();
     const QString lockFile =
         folder + "/LCK.." + (baseName ? QFileInfo(path).fileName() : QString(path).remove(0, 5).replace(u'/', u'_'));
     const QByteArray name = QFile::encodeName(lockFile);
@@ -273,7 +294,9 @@ private slots:
     QProcess holder;
     const int inherited = pty.slaveFd();
     holder.setChildProcessModifier([inherited] { ::close(inherited); });
-    if (what.contains(u"with the device") || what == u"link") holder.setStandardOutputFile(path, QIODevice::Append);
+    const bool holdsTheDevice =
+        what == LockFile::LiveWithTheDevice || what == LockFile::BinaryLiveWithTheDevice || what == LockFile::Link;
+    if (holdsTheDevice) holder.setStandardOutputFile(path, QIODevice::Append);
     holder.start(QStringLiteral("cat"), QStringList());
     QVERIFY(holder.waitForStarted());
     const qint64 pid = holder.processId();
@@ -282,21 +305,21 @@ private slots:
       holder.waitForFinished();
     });
     const QString target = QStringLiteral("/var/lock/elsewhere");
-    if (what == u"gone") {
+    if (what == LockFile::Gone) {
       holder.kill();
       QVERIFY(holder.waitForFinished());
     }
     QFile file(lockFile);
-    if (what == u"directory") {
+    if (what == LockFile::Directory) {
       QVERIFY(QDir().mkdir(lockFile));
-    } else if (what == u"link") {
+    } else if (what == LockFile::Link) {
       QFile pointed(target);
       QVERIFY(pointed.open(QIODevice::WriteOnly) && pointed.write(PidLine(pid)) > 0);
       pointed.close();
       QVERIFY(QFile::link(target, lockFile));
-    } else if (what == u"pipe") {
+    } else if (what == LockFile::Pipe) {
       QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    } else if (what == u"socket") {
+    } else if (what == LockFile::Socket) {
       const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -305,12 +328,12 @@ private slots:
       ::close(listener);
     } else {
       QVERIFY(file.open(QIODevice::WriteOnly));
-      if (what == u"garbage") {
+      if (what == LockFile::Garbage) {
         file.write("no number in here\n");
-      } else if (what.startsWith(u"binary")) {
+      } else if (what == LockFile::BinaryLiveWithTheDevice) {
         const int binary = int(pid);
         file.write(reinterpret_cast<const char*>(&binary), sizeof binary);
-      } else if (what != u"empty") {
+      } else if (what != LockFile::Empty) {
         file.write(PidLine(pid));
       }
       file.close();
@@ -318,7 +341,7 @@ private slots:
     const QByteArray before = Entry(lockFile);
     const QByteArray targetBefore = Entry(target);
     std::optional<PipeWatch> watch;
-    if (what == u"pipe") watch.emplace(lockFile);
+    if (what == LockFile::Pipe) watch.emplace(lockFile);
 
     DeviceSerialPort port(OnlyCom1(path));
     if (cause < 0) {

@@ -16,6 +16,9 @@
 // processes or sockets, leaves nothing of its own out here, and ends whole.
 namespace {
 
+// How the test that started a program inside ends.
+enum class End { TestEnds, LauncherKilled };
+
 const QString TOKEN = QString::number(QCoreApplication::applicationPid());
 
 // Runs a Python script in a world of its own.
@@ -188,18 +191,19 @@ private slots:
   // Whatever the test leaves running ends with it, also when the launcher
   // itself is killed, as CTest does on a timeout.
   void nothingStartedInThereOutlivesIt_data() {
-    QTest::addColumn<QString>("end");
-    QTest::newRow("the test ends") << "ends";
-    QTest::newRow("the launcher is killed") << "killed";
+    QTest::addColumn<End>("end");
+    QTest::newRow("the test ends") << End::TestEnds;
+    QTest::newRow("the launcher is killed") << End::LauncherKilled;
   }
 
   void nothingStartedInThereOutlivesIt() {
-    QFETCH(QString, end);
+    QFETCH(End, end);
     const QString sleeper = QStringLiteral("1000.") + TOKEN;
-    Inside inside(STARTS_A_SLEEPER, {TOKEN, end == u"ends" ? QStringLiteral("on a line") : QStringLiteral("never")});
+    Inside inside(STARTS_A_SLEEPER,
+                  {TOKEN, end == End::TestEnds ? QStringLiteral("on a line") : QStringLiteral("never")});
     QCOMPARE(inside.line(), QStringLiteral("started"));
     QCOMPARE(ProcessesWith(sleeper).size(), 1);
-    if (end == u"killed") {
+    if (end == End::LauncherKilled) {
       inside.process.kill();
       QVERIFY(inside.process.waitForFinished());
       QTRY_COMPARE(ProcessesWith(sleeper), QStringList());

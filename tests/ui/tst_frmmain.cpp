@@ -21,6 +21,9 @@ using namespace quintrel;
 
 namespace {
 
+// Where the button comes up after a press on a servo number.
+enum class Release { OverIt, RightOfIt, OnTheSlider, OffAndBack };
+
 // The tooltip on the screen, if one is.
 QWidget* ShownTip() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -174,16 +177,16 @@ private slots:
   // up over the number again, as with a push button: the press and the
   // release go to the window, which hands the release to the number.
   void servoNumberCentresOnlyWhenReleasedOverIt_data() {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<Release>("path");
     QTest::addColumn<int>("value");
-    QTest::newRow("released over it") << "over it" << SERVO_CENTER;
-    QTest::newRow("released just past its right edge") << "right of it" << 205;
-    QTest::newRow("released over its slider") << "on the slider" << 205;
-    QTest::newRow("dragged off and back, released over it") << "off and back" << SERVO_CENTER;
+    QTest::newRow("released over it") << Release::OverIt << SERVO_CENTER;
+    QTest::newRow("released just past its right edge") << Release::RightOfIt << 205;
+    QTest::newRow("released over its slider") << Release::OnTheSlider << 205;
+    QTest::newRow("dragged off and back, released over it") << Release::OffAndBack << SERVO_CENTER;
   }
 
   void servoNumberCentresOnlyWhenReleasedOverIt() {
-    QFETCH(QString, path);
+    QFETCH(Release, path);
     QFETCH(int, value);
     Window w;
     QVERIFY(w.showAndActivate());
@@ -199,11 +202,11 @@ private slots:
     const QPoint slider = inWindow(bar, bar->rect().center());
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
     QPoint release = centre;
-    if (path == "right of it") {
+    if (path == Release::RightOfIt) {
       release = right;
-    } else if (path == "on the slider") {
+    } else if (path == Release::OnTheSlider) {
       release = slider;
-    } else if (path == "off and back") {
+    } else if (path == Release::OffAndBack) {
       QTest::mouseMove(window, slider);
       QTest::mouseMove(window, centre);
     }

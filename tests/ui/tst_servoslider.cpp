@@ -11,27 +11,36 @@
 
 using namespace quintrel;
 
+namespace {
+
+// Where a click goes, if the step is not a key's.
+enum class Spot { None, TopArrow, BottomArrow, TrackAbove, TrackBelow };
+
+}  // namespace
+
 class TestServoSlider : public QObject {
   Q_OBJECT
 
 private slots:
   void arrowsTrackAndKeysStep_data() {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Spot>("spot");
+    QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<int>("delta");
-    QTest::newRow("top arrow") << "top arrow" << 1;
-    QTest::newRow("bottom arrow") << "bottom arrow" << -1;
-    QTest::newRow("track above the thumb") << "track above" << 5;
-    QTest::newRow("track below the thumb") << "track below" << -5;
-    QTest::newRow("Up") << "Up" << 1;
-    QTest::newRow("Down") << "Down" << -1;
-    QTest::newRow("Page Up") << "PageUp" << 5;
-    QTest::newRow("Page Down") << "PageDown" << -5;
-    QTest::newRow("Home") << "Home" << SERVO_MIN - SERVO_CENTER;
-    QTest::newRow("End") << "End" << SERVO_MAX - SERVO_CENTER;
+    QTest::newRow("top arrow") << Spot::TopArrow << Qt::Key{} << 1;
+    QTest::newRow("bottom arrow") << Spot::BottomArrow << Qt::Key{} << -1;
+    QTest::newRow("track above the thumb") << Spot::TrackAbove << Qt::Key{} << 5;
+    QTest::newRow("track below the thumb") << Spot::TrackBelow << Qt::Key{} << -5;
+    QTest::newRow("Up") << Spot::None << Qt::Key_Up << 1;
+    QTest::newRow("Down") << Spot::None << Qt::Key_Down << -1;
+    QTest::newRow("Page Up") << Spot::None << Qt::Key_PageUp << 5;
+    QTest::newRow("Page Down") << Spot::None << Qt::Key_PageDown << -5;
+    QTest::newRow("Home") << Spot::None << Qt::Key_Home << SERVO_MIN - SERVO_CENTER;
+    QTest::newRow("End") << Spot::None << Qt::Key_End << SERVO_MAX - SERVO_CENTER;
   }
 
   void arrowsTrackAndKeysStep() {
-    QFETCH(QString, how);
+    QFETCH(Spot, spot);
+    QFETCH(Qt::Key, key);
     QFETCH(int, delta);
     Window w;
     QVERIFY(w.showAndActivate());
@@ -44,20 +53,17 @@ private slots:
       std::swap(top, bottom);
     }
     QVERIFY(top.bottom() < thumb.top() && thumb.bottom() < bottom.top());
-    const QMap<QString, QPoint> spots{
-        {"top arrow", top.center()},
-        {"bottom arrow", bottom.center()},
-        {"track above", QPoint(thumb.center().x(), (top.bottom() + thumb.top()) / 2)},
-        {"track below", QPoint(thumb.center().x(), (thumb.bottom() + bottom.top()) / 2)},
+    const QMap<Spot, QPoint> spots{
+        {Spot::TopArrow, top.center()},
+        {Spot::BottomArrow, bottom.center()},
+        {Spot::TrackAbove, QPoint(thumb.center().x(), (top.bottom() + thumb.top()) / 2)},
+        {Spot::TrackBelow, QPoint(thumb.center().x(), (thumb.bottom() + bottom.top()) / 2)},
     };
-    const QMap<QString, Qt::Key> keys{{"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
-                                      {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown},
-                                      {"Home", Qt::Key_Home},     {"End", Qt::Key_End}};
-    if (spots.contains(how)) {
-      Click(bar, spots[how]);
+    if (spot != Spot::None) {
+      Click(bar, spots[spot]);
     } else {
       bar->setFocus();
-      QTest::keyClick(bar, keys[how]);
+      QTest::keyClick(bar, key);
     }
     const int expected = SERVO_CENTER + delta;
     QCOMPARE(bar->value(), expected);
