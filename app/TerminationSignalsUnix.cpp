@@ -3,16 +3,13 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 namespace quintrel {
 
-#ifdef Q_OS_UNIX
 namespace {
 
 int wakeFds[2] = {-1, -1};
@@ -24,10 +21,8 @@ void OnSignal(int) {
 }
 
 }  // namespace
-#endif
 
 TerminationSignals::TerminationSignals(QWidget& window) : window_(window) {
-#ifdef Q_OS_UNIX
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) {
     return;
   }
@@ -40,11 +35,9 @@ TerminationSignals::TerminationSignals(QWidget& window) : window_(window) {
   for (const int signal : SIGNALS) {
     ::sigaction(signal, &action, nullptr);
   }
-#endif
 }
 
 TerminationSignals::~TerminationSignals() {
-#ifdef Q_OS_UNIX
   if (notifier_ == nullptr) {
     return;
   }
@@ -57,21 +50,14 @@ TerminationSignals::~TerminationSignals() {
   ::close(wakeFds[0]);
   ::close(wakeFds[1]);
   wakeFds[0] = wakeFds[1] = -1;
-#endif
 }
 
-void IgnoreBrokenPipe() {
-#ifdef Q_OS_UNIX
-  ::signal(SIGPIPE, SIG_IGN);
-#endif
-}
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 void TerminationSignals::received() {
-#ifdef Q_OS_UNIX
   char drained[16];
   while (::read(wakeFds[1], drained, sizeof drained) > 0) {
   }
-#endif
   window_.close();
 }
 
