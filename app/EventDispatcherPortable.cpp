@@ -2,7 +2,9 @@
 
 namespace quintrel {
 
-// Qt's own dispatcher already waits on the transmit timer's descriptor.
+// Qt's own dispatcher: on Linux it already waits on the transmit timer's
+// descriptor; on Windows, with a Qt the program's own was not checked
+// against, the timer's expiries run as completion routines in its wait.
 void UseOwnEventDispatcher() {}
 
 }  // namespace quintrel

@@ -9,7 +9,34 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 #include <vector>
+
+// What this file reads of Qt's internals, as Qt 6.4.2 built by MinGW-w64 for
+// 64-bit Windows lays it out; CMake builds it for that Qt alone. Should a
+// Qt be added there whose members moved or changed, the build stops here.
+static_assert(std::is_same_v<decltype(QEventDispatcherWin32Private::interrupt), QAtomicInt>);
+static_assert(std::is_same_v<decltype(QEventDispatcherWin32Private::queuedUserInputEvents), QList<MSG>>);
+static_assert(std::is_same_v<decltype(QEventDispatcherWin32Private::queuedSocketEvents), QList<MSG>>);
+static_assert(std::is_same_v<decltype(QObjectPrivate::threadData), QAtomicPointer<QThreadData>>);
+static_assert(std::is_same_v<decltype(QThreadData::canWait), bool>);
+static_assert(std::is_same_v<decltype(QPostEventList::mutex), QMutex>);
+static_assert(std::is_base_of_v<QEventDispatcherWin32, QWindowsGuiEventDispatcher>);
+#pragma GCC diagnostic push
+// Qt's classes are not standard-layout; GCC gives their offsets all the same.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(QEventDispatcherWin32Private) == 272);
+static_assert(offsetof(QEventDispatcherWin32Private, interrupt) == 144);
+static_assert(offsetof(QEventDispatcherWin32Private, queuedUserInputEvents) == 224);
+static_assert(offsetof(QEventDispatcherWin32Private, queuedSocketEvents) == 248);
+static_assert(offsetof(QObjectPrivate, threadData) == 88);
+static_assert(sizeof(QThreadData) == 152);
+static_assert(offsetof(QThreadData, postEventList) == 40);
+static_assert(offsetof(QThreadData, canWait) == 145);
+static_assert(offsetof(QPostEventList, mutex) == 48);
+static_assert(sizeof(QWindowsGuiEventDispatcher) == 24);
+#pragma GCC diagnostic pop
 
 namespace quintrel {
 

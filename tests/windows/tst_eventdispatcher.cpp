@@ -1,7 +1,9 @@
-// The program's own event loop on Windows, which waits on the transmit
-// timer itself: what Qt's loop delivers still arrives, the loop never goes
-// to sleep while an event waits to be delivered, and it never sleeps where
-// it would not see its handles.
+// The event loop on Windows under the transmit timer. The program's own,
+// which waits on the timer itself: what Qt's loop delivers still arrives,
+// the loop never goes to sleep while an event waits to be delivered, and it
+// never sleeps where it would not see its handles. Qt's own, where the
+// program's is not built for the Qt at hand: the timer's completion
+// routines run in its wait, and it never sleeps with an event due either.
 
 #include "app/EventDispatcher.h"
 #include "link/GridSource.h"
@@ -51,7 +53,13 @@ class TestEventDispatcher : public QObject {
 
 private slots:
   void initTestCase() {
+#ifdef QUINTREL_OWN_EVENT_LOOP
     QCOMPARE(QAbstractEventDispatcher::instance()->objectName(), QStringLiteral("LeanEventDispatcher"));
+    QVERIFY(WaitingLoop::installed() != nullptr);
+#else
+    QCOMPARE(QAbstractEventDispatcher::instance()->objectName(), QString());  // Qt's own, nameless
+    QVERIFY(WaitingLoop::installed() == nullptr);
+#endif
   }
 
   // Events are posted from the completion routine, from a Windows timer's
@@ -98,6 +106,9 @@ private slots:
   // queue, which then finds nothing to dispatch. The loop must wait again
   // where it sees its handles, not where only a message would wake it.
   void waitsOnItsHandlesAfterASentMessage() {
+#ifndef QUINTREL_OWN_EVENT_LOOP
+    QSKIP("Qt's own loop waits on no handles of the program's");
+#endif
     const HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     QVERIFY(window != nullptr && event != nullptr);
