@@ -26,7 +26,15 @@ void ReleasePort() {
   }
 }
 
-// Qt's Wayland client warns so, and then calls _exit(1).
+// Qt 6.4's Wayland client (its texts checked on 6.4.2) warns so on a lost
+// compositor and then calls _exit(1). From 6.5 on, Qt can instead reconnect
+// to a restarted compositor (QT_WAYLAND_RECONNECT=1), and its texts and way
+// out were not checked: the hook, which gives the port up for good, is left
+// out there. A lost compositor then ends the program as Qt sees fit, the
+// port closed by the system alone (its lock file stale, the line's settings
+// not restored).
+constexpr bool HOOK_WAYLAND_LOSS = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
+
 bool WaylandConnectionLost(QtMsgType type, const QString& message) {
   return type == QtWarningMsg && message.startsWith(QLatin1StringView("The Wayland connection "));
 }
@@ -55,11 +63,15 @@ LostDisplay::LostDisplay(frmMain& window) {
   static const bool registered = std::atexit(ReleasePort) == 0;
   (void)registered;
   windowAtExit = &window;
-  previousHandler = qInstallMessageHandler(OnMessage);
+  if constexpr (HOOK_WAYLAND_LOSS) {
+    previousHandler = qInstallMessageHandler(OnMessage);
+  }
 }
 
 LostDisplay::~LostDisplay() {
-  qInstallMessageHandler(previousHandler);
+  if constexpr (HOOK_WAYLAND_LOSS) {
+    qInstallMessageHandler(previousHandler);
+  }
   windowAtExit = nullptr;
 }
 
