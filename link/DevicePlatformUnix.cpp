@@ -139,6 +139,10 @@ QStringList LockDirectories() {
   return {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp"};
 }
 
+// Qt Serial Port's own list on Unix, in its order, as Qt 6.4.2 has it:
+// Debian 12's libQt6SerialPort.so.6.4.2 holds these eight folder names and
+// no other. tst_lockfolders opens a port through the library and finds its
+// lock file where this list says.
 QStringList SerialLibraryLockDirectories() {
   return {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
           "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};

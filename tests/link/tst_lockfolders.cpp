@@ -7,9 +7,11 @@
 #include "TestPorts.h"
 
 #include "link/ControllerLink.h"
+#include "link/DevicePlatform.h"
 #include "link/DeviceSerialPort.h"
 #include "link/SerialPortError.h"
 
+#include <QSerialPort>
 #include <QtTest>
 
 #include <algorithm>
@@ -150,6 +152,42 @@ private:
   std::thread watcher_;
 };
 
+// A machine folder seen afresh: an empty tmpfs over it, in which each of its
+// entries shows again as a link into the original (bound below it), but for
+// the folders named, which are empty ones of the test's own.
+class Refolded {
+public:
+  Refolded(const QString& folder, const QStringList& ownFolders) : path_(QFile::encodeName(folder)) {
+    const int original = ::open(path_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QDir entries(folder);
+    const QStringList names = entries.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    mounted_ = original >= 0 && ::mount("quintrel-test", path_.constData(), "tmpfs", 0, "mode=0755") == 0;
+    const QByteArray kept = path_ + "/.original";
+    mounted_ = mounted_ && ::mkdir(kept.constData(), 0755) == 0 &&
+               ::mount(("/proc/self/fd/" + QByteArray::number(original)).constData(), kept.constData(), nullptr,
+                       MS_BIND | MS_REC, nullptr) == 0;
+    if (original >= 0) ::close(original);
+    for (const QString& name : names) {
+      if (!mounted_ || ownFolders.contains(name)) continue;
+      const QByteArray link = path_ + '/' + QFile::encodeName(name);
+      mounted_ = ::symlink((kept + '/' + QFile::encodeName(name)).constData(), link.constData()) == 0;
+    }
+    for (const QString& own : ownFolders) {
+      mounted_ = mounted_ && QDir().mkpath(folder + u'/' + own);
+    }
+  }
+  ~Refolded() {
+    if (!path_.isEmpty()) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  Refolded(const Refolded&) = delete;
+  Refolded& operator=(const Refolded&) = delete;
+  bool mounted() const { return mounted_; }
+
+private:
+  QByteArray path_;
+  bool mounted_ = false;
+};
+
 }  // namespace
 
 class TestLockFolders : public QObject {
@@ -160,6 +198,59 @@ private slots:
     if (!InPrivateWorld()) {
       QSKIP("it mounts over the lock folders: only in a world of its own (quintrel-private-world)");
     }
+  }
+
+  // The link's list of the serial library's lock folders is the library's
+  // own (Qt 6.4.2), in its order: the lock file is made in the first folder
+  // it may read that holds the device's lock file or that it may write. Each
+  // row makes every folder before one read-only, that one and those after
+  // it writable, and opens a pseudo-terminal through the library itself; the
+  // lock file must be in that one folder. With all of them read-only the
+  // open is refused: the library knows no folder beyond the list.
+  void serialLibraryLocksInTheFirstFolderItMayWrite_data() {
+    QTest::addColumn<int>("writable");  // the first folder that may be written; -1 for none
+    for (int folder = 0; folder < SERIAL_LOCK_FOLDERS.size(); ++folder) {
+      QTest::newRow(qPrintable(SERIAL_LOCK_FOLDERS[folder])) << folder;
+    }
+    QTest::newRow("none") << -1;
+  }
+
+  void serialLibraryLocksInTheFirstFolderItMayWrite() {
+    QFETCH(int, writable);
+    QCOMPARE(quintrel::platform::SerialLibraryLockDirectories(), SERIAL_LOCK_FOLDERS);
+    // Every folder of the list a folder of its own, whatever this machine
+    // has and links (/var/lock is often /run/lock).
+    const Refolded var(QStringLiteral("/var"),
+                       {QStringLiteral("lock"), QStringLiteral("spool"), QStringLiteral("tmp")});
+    const Refolded etc(QStringLiteral("/etc"), {QStringLiteral("locks")});
+    QVERIFY(var.mounted() && etc.mounted());
+    std::vector<std::unique_ptr<CoveredFolder>> covers;
+    QStringList sorted = SERIAL_LOCK_FOLDERS;
+    std::sort(sorted.begin(), sorted.end());  // a folder before those inside it
+    for (const QString& folder : sorted) {
+      QVERIFY2(QDir().mkpath(folder), qPrintable(folder));
+      covers.push_back(std::make_unique<CoveredFolder>(folder, "size=1m,mode=1777"));
+      QVERIFY2(covers.back()->mounted(), qPrintable(folder));
+    }
+    for (int folder = 0; folder < SERIAL_LOCK_FOLDERS.size(); ++folder) {
+      const QByteArray path = QFile::encodeName(SERIAL_LOCK_FOLDERS[folder]);
+      if (writable < 0 || folder < writable) {
+        QVERIFY2(::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m,mode=1777") == 0,
+                 qPrintable(SERIAL_LOCK_FOLDERS[folder] + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(std::strerror(errno))));
+      }
+    }
+
+    Pty pty;
+    const QString lockName = QStringLiteral("LCK..") + QString(pty.slavePath()).remove(0, 5).replace(u'/', u'_');
+    QSerialPort port(pty.slavePath());
+    QCOMPARE(port.open(QIODevice::WriteOnly), writable >= 0);
+    QStringList holding;
+    for (const QString& folder : SERIAL_LOCK_FOLDERS) {
+      if (QFileInfo::exists(folder + u'/' + lockName)) holding << folder;
+    }
+    port.close();
+    QCOMPARE(holding, writable >= 0 ? QStringList{SERIAL_LOCK_FOLDERS[writable]} : QStringList{});
   }
 
   // The serial library takes a lock file on every open. Where it cannot,
