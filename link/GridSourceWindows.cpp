@@ -1,6 +1,8 @@
 #include "link/GridSource.h"
 #include "link/WaitingLoop.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <windows.h>
@@ -25,10 +27,13 @@ namespace {
 //
 // Windows' own modal loops (a window dragged by its title bar, the system
 // menu) wait where no completion routine runs, yet deliver Qt's timers: a
-// watch that the expiries keep putting off fires once they stop, and lets a
-// QTimer on the interval stand in until they come again. Put off every few
-// expiries, it never wakes the loop of its own while they come.
-class WaitableGridSource final : public GridSource {
+// QTimer on the interval stands in until the expiries come again. The two
+// loops that say so as they start (WM_ENTERSIZEMOVE, WM_ENTERMENULOOP) start
+// it at once; for any other, a watch that the expiries keep putting off
+// fires once they stop. Each put-off restarts a Windows timer, two calls to
+// the system, so it comes seldom, and the watch never wakes the loop of its
+// own while they come.
+class WaitableGridSource final : public GridSource, private QAbstractNativeEventFilter {
 public:
   WaitableGridSource() {
     timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -38,6 +43,9 @@ public:
     standIn_->setTimerType(Qt::PreciseTimer);
     connect(standIn_, &QTimer::timeout, this, &WaitableGridSource::fellDue);
     connect(watch_, &QTimer::timeout, this, &WaitableGridSource::watch);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      app->installNativeEventFilter(this);
+    }
   }
 
   ~WaitableGridSource() override {
@@ -57,8 +65,8 @@ public:
     if (loop_ != nullptr) {
       loop_->waitOn(timer_, [this] { expired(); });
     }
-    ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()), loop_ != nullptr ? nullptr : &WaitableGridSource::Expired,
-                         this, nullptr, 0);
+    ::SetWaitableTimerEx(timer_, &due, LONG(periodMs.count()),
+                         loop_ != nullptr ? nullptr : &WaitableGridSource::Expired, this, nullptr, 0);
     standIn_->setInterval(periodMs);
     standIn_->stop();
     lastExpiry_ = start_;
@@ -78,6 +86,16 @@ public:
   }
 
 private:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (armed_ && eventType == "windows_generic_MSG") {
+      const UINT id = static_cast<const MSG*>(message)->message;
+      if ((id == WM_ENTERSIZEMOVE || id == WM_ENTERMENULOOP) && !standIn_->isActive()) {
+        standIn_->start();
+      }
+    }
+    return false;
+  }
+
   static void CALLBACK Expired(void* self, DWORD, DWORD) { static_cast<WaitableGridSource*>(self)->expired(); }
 
   // The timer fires on the grid, at times a little before the clock says.
@@ -116,10 +134,10 @@ private:
     }
   }
 
-  // Put off every fifth expiry, the watch fires seven periods after the
-  // last put-off: expiries up to two periods late never wake it.
-  static constexpr int WATCH_PERIODS = 7;
-  static constexpr int PUT_OFF_PERIODS = 5;
+  // Put off every 25th expiry, the watch fires 27 periods after the last
+  // put-off: expiries up to two periods late never wake it.
+  static constexpr int WATCH_PERIODS = 27;
+  static constexpr int PUT_OFF_PERIODS = 25;
 
   HANDLE timer_ = nullptr;
   WaitingLoop* loop_ = nullptr;  // the loop that waits on the timer, if it does
