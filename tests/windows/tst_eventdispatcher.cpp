@@ -14,7 +14,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 using namespace quintrel;
 using namespace std::chrono_literals;
@@ -146,6 +148,48 @@ private slots:
 
     QVERIFY(signalled);
     QVERIFY2(!fallbackFired, "the handle was seen only once a timer's message came");
+  }
+
+  // Windows' own modal loops (the system menu, a window dragged by its
+  // title bar) wait where the timer's expiries are never seen, though Qt's
+  // timers still fire there. One that says so as it starts has the grid's
+  // points delivered again at once, not only once the watch, put off by
+  // the expiries, finds them gone. Started just after a put-off, the watch
+  // alone would leave about 26 points undelivered.
+  void modalLoopThatSaysSoKeepsTheGrid() {
+    const HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    QVERIFY(window != nullptr);
+    int expiries = 0;
+    bool inModalLoop = false;
+    std::vector<std::uint64_t> passedInLoop;
+    const auto grid = GridSource::System();
+    grid->setReceiver([&](std::uint64_t passed) {
+      if (!inModalLoop) {
+        ++expiries;
+        return;
+      }
+      passedInLoop.push_back(passed);
+      if (passedInLoop.size() == 3) {
+        ::PostQuitMessage(0);
+      }
+    });
+    grid->start(20ms);
+    QTRY_VERIFY_WITH_TIMEOUT(expiries >= 26, 30000);
+    // Sent by Windows to the window as its loop starts; Qt's look at the
+    // queue hands it to the native event filters.
+    ::PostMessageW(window, WM_ENTERMENULOOP, FALSE, 0);
+    QCoreApplication::processEvents();
+    inModalLoop = true;
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {  // not alertable, as Windows' own loops
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    grid->stop();
+    ::DestroyWindow(window);
+
+    QCOMPARE(passedInLoop.size(), std::size_t(3));
+    QVERIFY2(passedInLoop.front() < 13, qPrintable(QString::number(passedInLoop.front())));
   }
 };
 
