@@ -1,6 +1,8 @@
 #include "SenderFigures.h"
 
-#include <cstdio>
+#include "Figures.h"
+
+#include <functional>
 
 namespace {
 
@@ -33,72 +35,55 @@ Against Compare(const SenderFigures& sender, const SenderFigures& yardstick) {
           s.framesMissing - y.framesMissing};
 }
 
-QJsonObject ToJson(const Cadence& c) {
-  return {{"frames", qint64(c.frames)},
-          {"frames_not_whole", qint64(c.notWhole)},
-          {"frames_per_second", c.framesPerSecond},
-          {"mean_period_ms", c.meanPeriodMs},
-          {"mean_period_error_percent", c.meanErrorPercent},
-          {"jitter_p50_ms", c.jitterP50Ms},
-          {"jitter_p99_ms", c.jitterP99Ms},
-          {"jitter_max_ms", c.jitterMaxMs},
-          {"drift_ms", c.driftMs},
-          {"shortest_period_ms", c.shortestPeriodMs},
-          {"frames_missing", qint64(c.framesMissing)},
-          {"min_idle_gap_ms", c.minIdleGapMs}};
+void AddCadence(Figures& figures, const std::string& prefix, const Cadence& c) {
+  const std::string grid = std::to_string(quintrel::TRANSMIT_INTERVAL.count());
+  figures.add(prefix + "frames", "frames", double(c.frames), {}, 0);
+  figures.add(prefix + "frames_not_whole", "frames not whole", double(c.notWhole), {}, 0);
+  figures.add(prefix + "frames_per_second", "frames per second", c.framesPerSecond, {}, 2);
+  figures.add(prefix + "mean_period_ms", "mean period", c.meanPeriodMs, "ms", 4);
+  figures.add(prefix + "mean_period_error_percent", "mean period error", c.meanErrorPercent, "%", 4);
+  figures.add(prefix + "jitter_p50_ms", "jitter p50", c.jitterP50Ms, "ms");
+  figures.add(prefix + "jitter_p99_ms", "jitter p99", c.jitterP99Ms, "ms");
+  figures.add(prefix + "jitter_max_ms", "jitter max", c.jitterMaxMs, "ms");
+  figures.add(prefix + "drift_ms", "drift from the " + grid + " ms grid", c.driftMs, "ms");
+  figures.add(prefix + "shortest_period_ms", "shortest period", c.shortestPeriodMs, "ms");
+  figures.add(prefix + "frames_missing", "frames missing from the grid", double(c.framesMissing), {}, 0);
+  figures.add(prefix + "min_idle_gap_ms", "shortest idle gap", c.minIdleGapMs, "ms");
 }
 
-QJsonObject ToJson(const SenderFigures& sender) {
-  return {{"cadence", ToJson(sender.cadence)},
-          {"cpu_per_frame_us", sender.cpuPerFrameUs()},
-          {"main_thread_cpu_per_frame_us", sender.mainThreadCpuPerFrameUs()},
-          {"cpu_percent", sender.cpuPercent()},
-          {"main_thread_cpu_percent", sender.mainThreadCpuPercent()},
-          {"threads", sender.cpu.threads}};
+void AddSender(Figures& figures, const std::string& prefix, const SenderFigures& sender) {
+  AddCadence(figures, prefix + "cadence.", sender.cadence);
+  figures.add(prefix + "cpu_per_frame_us", "CPU per frame", sender.cpuPerFrameUs(), "us", 1);
+  figures.add(prefix + "main_thread_cpu_per_frame_us", "CPU per frame, main thread", sender.mainThreadCpuPerFrameUs(),
+              "us", 1);
+  figures.add(prefix + "cpu_percent", "CPU", sender.cpuPercent(), "% of a core");
+  figures.add(prefix + "main_thread_cpu_percent", "CPU, main thread", sender.mainThreadCpuPercent(), "% of a core");
+  figures.add(prefix + "threads", "threads that ran", double(sender.cpu.threads), {}, 0);
 }
 
-QJsonObject ToJson(const Against& a) {
-  return {{"cpu_per_frame_ratio", a.cpuPerFrameRatio},
-          {"main_thread_cpu_per_frame_ratio", a.mainThreadCpuPerFrameRatio},
-          {"jitter_p50_ratio", a.jitterP50Ratio},
-          {"jitter_p99_ratio", a.jitterP99Ratio},
-          {"jitter_p99_excess_ms", a.jitterP99ExcessMs},
-          {"jitter_max_ratio", a.jitterMaxRatio},
-          {"frames_missing_excess", qint64(a.framesMissingExcess)}};
-}
-
-void PrintCadence(const char* title, const Cadence& c) {
-  std::printf("%s\n", title);
-  std::printf("  frames per second           %10.2f\n", c.framesPerSecond);
-  std::printf("  mean period                 %10.4f ms  (error %.4f %%)\n", c.meanPeriodMs, c.meanErrorPercent);
-  std::printf("  jitter p50 / p99 / max      %10.3f / %.3f / %.3f ms\n", c.jitterP50Ms, c.jitterP99Ms, c.jitterMaxMs);
-  std::printf("  drift from the %2lld ms grid   %10.3f ms\n",
-              static_cast<long long>(quintrel::TRANSMIT_INTERVAL.count()), c.driftMs);
-  std::printf("  shortest period             %10.3f ms\n", c.shortestPeriodMs);
-  std::printf("  frames not whole            %10ld of %ld\n", c.notWhole, c.frames);
-  std::printf("  frames missing from the grid%10ld\n", c.framesMissing);
-  std::printf("  shortest idle gap           %10.3f ms\n", c.minIdleGapMs);
-}
-
-void PrintSender(const char* title, const SenderFigures& sender) {
-  PrintCadence(title, sender.cadence);
-  std::printf("  CPU per frame               %10.1f us  (main thread %.1f us, %d threads ran)\n",
-              sender.cpuPerFrameUs(), sender.mainThreadCpuPerFrameUs(), sender.cpu.threads);
-  std::printf("  CPU                         %10.3f %% of one core\n", sender.cpuPercent());
-}
-
-void PrintAgainst(const char* title, const SenderFigures& sender, const SenderFigures& yardstick) {
-  const Against a = Compare(sender, yardstick);
-  const Cadence& s = sender.cadence;
-  const Cadence& y = yardstick.cadence;
-  std::printf("%s\n", title);
-  std::printf("  CPU per frame               %10.1f / %.1f us  (%.2fx)\n", sender.cpuPerFrameUs(),
-              yardstick.cpuPerFrameUs(), a.cpuPerFrameRatio);
-  std::printf("  jitter p50                  %10.3f / %.3f ms  (%.2fx)\n", s.jitterP50Ms, y.jitterP50Ms,
-              a.jitterP50Ratio);
-  std::printf("  jitter p99                  %10.3f / %.3f ms  (%.2fx, %+.3f ms)\n", s.jitterP99Ms, y.jitterP99Ms,
-              a.jitterP99Ratio, a.jitterP99ExcessMs);
-  std::printf("  jitter max                  %10.3f / %.3f ms  (%.2fx)\n", s.jitterMaxMs, y.jitterMaxMs,
-              a.jitterMaxRatio);
-  std::printf("  frames missing              %10ld / %ld\n", s.framesMissing, y.framesMissing);
+void AddAgainst(Figures& figures, const std::string& prefix, const std::vector<Against>& starts) {
+  const auto spread = [&](const std::string& key, const std::string& label,
+                          const std::function<double(const Against&)>& of, const std::string& unit, int decimals) {
+    std::vector<double> samples;
+    for (const Against& against : starts) {
+      samples.push_back(of(against));
+    }
+    figures.addSpread(prefix + key, label, samples, unit, decimals);
+  };
+  spread(
+      "cpu_per_frame_ratio", "CPU per frame", [](const Against& a) { return a.cpuPerFrameRatio; }, "x", 2);
+  spread(
+      "main_thread_cpu_per_frame_ratio", "CPU per frame, main thread",
+      [](const Against& a) { return a.mainThreadCpuPerFrameRatio; }, "x", 2);
+  spread(
+      "jitter_p50_ratio", "jitter p50", [](const Against& a) { return a.jitterP50Ratio; }, "x", 2);
+  spread(
+      "jitter_p99_ratio", "jitter p99", [](const Against& a) { return a.jitterP99Ratio; }, "x", 2);
+  spread(
+      "jitter_p99_excess_ms", "jitter p99 difference", [](const Against& a) { return a.jitterP99ExcessMs; }, "ms", 3);
+  spread(
+      "jitter_max_ratio", "jitter max", [](const Against& a) { return a.jitterMaxRatio; }, "x", 2);
+  spread(
+      "frames_missing_excess", "frames missing, more than it",
+      [](const Against& a) { return double(a.framesMissingExcess); }, {}, 0);
 }

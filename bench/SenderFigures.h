@@ -3,9 +3,11 @@
 #include "LineAnalysis.h"
 #include "ProcessCpu.h"
 
-#include <QJsonObject>
-
 #include <chrono>
+#include <string>
+#include <vector>
+
+class Figures;
 
 // One sender's figures over a run: its line's cadence and its process's CPU.
 // The same shape for every sender and every platform, so one report reads
@@ -34,12 +36,11 @@ struct Against {
 };
 Against Compare(const SenderFigures& sender, const SenderFigures& yardstick);
 
-QJsonObject ToJson(const Cadence& cadence);
-// {cadence, cpu_per_frame_us, main_thread_cpu_per_frame_us, cpu_percent,
-// main_thread_cpu_percent, threads}
-QJsonObject ToJson(const SenderFigures& sender);
-QJsonObject ToJson(const Against& against);
-
-void PrintCadence(const char* title, const Cadence& cadence);
-void PrintSender(const char* title, const SenderFigures& sender);
-void PrintAgainst(const char* title, const SenderFigures& sender, const SenderFigures& yardstick);
+// The figures under a dotted key prefix ("panel." or ""), each row's label
+// indented under a heading of the caller's.
+void AddCadence(Figures& figures, const std::string& prefix, const Cadence& cadence);
+// The cadence under prefix + "cadence.", then cpu_per_frame_us,
+// main_thread_cpu_per_frame_us, cpu_percent, main_thread_cpu_percent, threads.
+void AddSender(Figures& figures, const std::string& prefix, const SenderFigures& sender);
+// Every ratio with its spread over the comparisons given, one for each start.
+void AddAgainst(Figures& figures, const std::string& prefix, const std::vector<Against>& starts);

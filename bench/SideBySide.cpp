@@ -1,21 +1,17 @@
 #include "SideBySide.h"
 
+#include "ChildProcess.h"
 #include "LineRecorder.h"
 #include "MachineLoad.h"
 
 #include "pty/PseudoTerminal.h"
 
-#include <csignal>
 #include <memory>
 #include <sched.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <utility>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
@@ -23,59 +19,6 @@ namespace {
 
 constexpr auto FIRST_FRAME_WAIT = 15s;
 constexpr auto SETTLE = 500ms;  // start-up work out of the way before measuring
-constexpr auto STOP_WAIT = 3s;
-
-// A sender process, stopped (by its own id) when this goes.
-class Sender {
-public:
-  Sender(const SenderCommand& command, const QString& line, const std::vector<int>& cpus) {
-    std::vector<std::string> words{command.program};
-    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
-    words.push_back(line.toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    // The child takes the cores of the thread that spawns it.
-    cpu_set_t own;
-    CPU_ZERO(&own);
-    ::sched_getaffinity(0, sizeof own, &own);
-    if (!cpus.empty()) {
-      cpu_set_t chosen;
-      CPU_ZERO(&chosen);
-      for (const int cpu : cpus) {
-        CPU_SET(cpu, &chosen);
-      }
-      ::sched_setaffinity(0, sizeof chosen, &chosen);
-    }
-    const int failed = ::posix_spawn(&pid_, command.program.c_str(), nullptr, nullptr, argv.data(), environ);
-    ::sched_setaffinity(0, sizeof own, &own);
-    if (failed != 0) {
-      throw std::runtime_error("could not start " + command.program);
-    }
-  }
-
-  ~Sender() {
-    ::kill(pid_, SIGTERM);
-    for (auto waited = 0ms; waited < STOP_WAIT; waited += 10ms) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        return;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
-  Sender(const Sender&) = delete;
-  Sender& operator=(const Sender&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-private:
-  pid_t pid_ = 0;
-};
 
 }  // namespace
 
@@ -88,9 +31,12 @@ SideBySideRun RunSideBySide(const std::vector<SenderCommand>& commands, std::chr
     masters.push_back(lines.back()->masterFd());
   }
   LineRecorder recorder(masters);
-  std::vector<std::unique_ptr<Sender>> senders;
+  std::vector<std::unique_ptr<ChildProcess>> senders;
   for (std::size_t n = 0; n < commands.size(); ++n) {
-    senders.push_back(std::make_unique<Sender>(commands[n], lines[n]->slavePath(), cpus));
+    std::vector<std::string> argv{commands[n].program};
+    argv.insert(argv.end(), commands[n].arguments.begin(), commands[n].arguments.end());
+    argv.push_back(lines[n]->slavePath().toStdString());
+    senders.push_back(std::make_unique<ChildProcess>(argv, ChildOptions{{}, cpus, false}));
   }
 
   std::vector<bool> sending(commands.size(), false);
@@ -130,14 +76,6 @@ SideBySideRun RunSideBySide(const std::vector<SenderCommand>& commands, std::chr
   }
   run.busyCores = load.busyCores();
   return run;
-}
-
-double MedianCpuPerFrameRatio(const std::vector<SideBySideRun>& runs, std::size_t sender, std::size_t yardstick) {
-  std::vector<double> ratios;
-  for (const SideBySideRun& run : runs) {
-    ratios.push_back(Compare(run.senders.at(sender), run.senders.at(yardstick)).cpuPerFrameRatio);
-  }
-  return Percentile(std::move(ratios), 0.5);
 }
 
 std::vector<int> ParseCpuList(const std::string& list) {

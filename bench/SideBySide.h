@@ -26,10 +26,5 @@ struct SideBySideRun {
 SideBySideRun RunSideBySide(const std::vector<SenderCommand>& commands, std::chrono::seconds span,
                             const std::vector<int>& cpus);
 
-// The median (nearest rank, as every percentile here) over several runs of
-// one sender's CPU per frame against another's, by their places in the
-// commands; 0 without runs.
-double MedianCpuPerFrameRatio(const std::vector<SideBySideRun>& runs, std::size_t sender, std::size_t yardstick);
-
 // "2,3" or "4-7,9"; empty for an empty or malformed list.
 std::vector<int> ParseCpuList(const std::string& list);

@@ -1,15 +1,17 @@
 // quintrel-bench: frame cadence, change-to-wire latency, stalled-line
 // behaviour, CPU and memory of the real panel window on a pseudo-terminal,
-// the cadence and CPU against two yardsticks that run beside it in the same
-// seconds: the bare floor sender and an empty Qt event loop.
+// the cadence and CPU against two yardsticks, the bare floor sender and an
+// empty Qt event loop; start-up and memory beside an empty Qt window; and a
+// drag on the real window beside a tk panel dragged the same way.
 
+#include "Figures.h"
 #include "LineAnalysis.h"
 #include "LineRecorder.h"
+#include "PrivateDisplay.h"
+#include "SelfStatus.h"
 #include "SenderFigures.h"
-#include "SenderLine.h"
 #include "SideBySide.h"
-
-#include "app/Panel.h"
+#include "WindowRuns.h"
 
 #include "core/ControllerFrame.h"
 #include "core/LineTiming.h"
@@ -20,22 +22,19 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
+#include <array>
 #include <cstdio>
-#include <ctime>
+#include <functional>
 #include <iostream>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace quintrel;
 using namespace std::chrono_literals;
@@ -43,44 +42,17 @@ using Clock = LineRecorder::Clock;
 
 namespace {
 
-constexpr int STARTUP_RUNS = 5;
 constexpr auto STALL = 5s;
-constexpr int LATENCY_CHANGES_PER_30S = 500;
-// Each start gives the senders' timers new phases against one another. On
-// shared cores one phase can favour one sender by a fifth or more for a
-// whole run, so the CPU ratios are also taken as a median over starts.
+constexpr int LATENCY_CHANGES_PER_SECOND = 40;
+// Each start gives the senders' timers new phases against one another and
+// every program a fresh process: the ratios are given over all starts.
 constexpr int STARTS = 5;
-constexpr auto LATER_START_SPAN = 5s;
+constexpr int SECONDS = 5;
+constexpr auto DRAG_SPAN = 3s;  // idle, and then as long dragged
 
 PortTable BenchTable(const PseudoTerminal& pty) {
   return PortTable{PortEntry{pty.slavePath(), QStringLiteral("bench")}, {}, {}, {}};
 }
-
-std::int64_t MonotonicNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// A "Name: N kB" line of /proc/self/status.
-long StatusKb(const char* name) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  long kb = 0;
-  char line[256];
-  const std::string format = std::string(name) + ": %ld kB";
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, format.c_str(), &kb) == 1) {
-      break;
-    }
-  }
-  if (status != nullptr) {
-    std::fclose(status);
-  }
-  return kb;
-}
-
-long PeakRssKb() { return StatusKb("VmHWM"); }
-long CurrentRssKb() { return StatusKb("VmRSS"); }
 
 void RunFor(std::chrono::milliseconds span) {
   QEventLoop loop;
@@ -258,112 +230,222 @@ Stall MeasureStall(Rig& rig, std::chrono::milliseconds span) {
   return stall;
 }
 
-// The panel as the program runs it, in a process of its own beside the
-// yardsticks, with COM1 on LINE, connected through the menu once it is up.
-int PanelChild(char* argv[]) {
-  DieWithParent();
-  const QString line = QString::fromLocal8Bit(argv[2]);
-  int programOnly = 1;
-  return RunPanel(programOnly, argv, [&line] {
-    QTimer::singleShot(0, [] {
-      for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* item = window->findChild<QAction*>(QStringLiteral("mnuPortConnect"))) {
-          item->trigger();
-          return;
-        }
-      }
-    });
-    return PortTable{PortEntry{line, QStringLiteral("bench")}, {}, {}, {}};
-  });
+// The three senders: the panel as its users start it, and the yardsticks.
+enum Sender : std::size_t { PANEL, FLOOR, QT_LOOP, SENDERS };
+
+// Per start: the three side by side for their CPU in the same seconds, then
+// each alone for its cadence, where no other sender's timer can disturb it.
+struct CadenceStart {
+  SideBySideRun together;
+  std::array<SenderFigures, SENDERS> alone;
+  double busyCoresAlone = 0;
+};
+
+Against AgainstIn(const CadenceStart& start, Sender yardstick) {
+  Against cpu = Compare(start.together.senders.at(PANEL), start.together.senders.at(yardstick));
+  const Against cadence = Compare(start.alone[PANEL], start.alone[yardstick]);
+  cpu.jitterP50Ratio = cadence.jitterP50Ratio;
+  cpu.jitterP99Ratio = cadence.jitterP99Ratio;
+  cpu.jitterP99ExcessMs = cadence.jitterP99ExcessMs;
+  cpu.jitterMaxRatio = cadence.jitterMaxRatio;
+  cpu.framesMissingExcess = cadence.framesMissingExcess;
+  return cpu;
 }
 
-// The child: creates the window as the program does and says when it is
-// first on screen.
-int StartupChild(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  PseudoTerminal pty;
-  frmMain window(BenchTable(pty));
-  struct ShownWatcher : QObject {
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-        std::printf("%lld\n", static_cast<long long>(MonotonicNs()));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-      }
-      return false;
-    }
-  } watcher;
-  window.winId();
-  window.windowHandle()->installEventFilter(&watcher);
-  window.show();
-  return app.exec();
-}
-
-double MeasureStartupMs(const char* self) {
-  std::vector<double> runs;
-  for (int run = 0; run < STARTUP_RUNS; ++run) {
-    int out[2];
-    if (::pipe(out) != 0) {
-      return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* childArgs[] = {const_cast<char*>(self), const_cast<char*>("--startup-child"), nullptr};
-    pid_t child = 0;
-    const std::int64_t spawned = MonotonicNs();
-    const int failed = posix_spawn(&child, self, &actions, nullptr, childArgs, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (failed != 0) {
-      ::close(out[0]);
-      return -1;
-    }
-    char text[64] = {};
-    const ssize_t count = ::read(out[0], text, sizeof text - 1);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (count > 0) {
-      runs.push_back(double(std::atoll(text) - spawned) / 1e6);
-    }
+template <typename Run>
+std::vector<double> Each(const std::vector<Run>& runs, const std::function<double(const Run&)>& figure) {
+  std::vector<double> values;
+  for (const Run& run : runs) {
+    values.push_back(figure(run));
   }
-  return Percentile(runs, 0.5);
+  return values;
 }
 
-QJsonObject WithMedian(QJsonObject against, double medianOfStarts) {
-  against.insert(QStringLiteral("cpu_per_frame_ratio_median"), medianOfStarts);
-  return against;
+void AddStartup(Figures& figures, const std::string& platform, const std::string& suffix,
+                const std::vector<StartupPair>& runs) {
+  figures.section("start-up, exec to the window first exposed, " + platform +
+                  ", the panel beside an empty Qt window"
+                  " of its size started the same way");
+  figures.addSpread("startup_ms" + suffix, "the panel",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return r.panel.ms; }), "ms", 1);
+  figures.addSpread("empty_window.startup_ms" + suffix, "the empty window",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return r.empty.ms; }), "ms", 1);
+  figures.addSpread("against_empty_window.startup_ratio" + suffix, "ratio",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return r.panel.ms / r.empty.ms; }), "x", 2);
+  figures.addSpread("against_empty_window.startup_ms_excess" + suffix, "difference",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return r.panel.ms - r.empty.ms; }), "ms", 1);
+  figures.addSpread("startup_peak_rss_kb" + suffix, "peak RSS once shown, the panel",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return double(r.panel.peakRssKb); }), "kB", 0);
+  figures.addSpread("empty_window.peak_rss_kb" + suffix, "peak RSS once shown, the empty window",
+                    Each<StartupPair>(runs, [](const StartupPair& r) { return double(r.empty.peakRssKb); }), "kB", 0);
+  figures.addSpread(
+      "against_empty_window.peak_rss_kb_excess" + suffix, "peak RSS, more than the empty window",
+      Each<StartupPair>(runs, [](const StartupPair& r) { return double(r.panel.peakRssKb - r.empty.peakRssKb); }), "kB",
+      0);
+}
+
+void AddDrag(Figures& figures, const std::string& key, const std::string& title, const std::vector<DragRun>& runs) {
+  figures.section(title);
+  figures.addSpread(key + ".idle_cpu_ms_per_s", "CPU, connected idle",
+                    Each<DragRun>(runs, [](const DragRun& r) { return r.idleCpuMsPerSecond; }), "ms/s", 2);
+  figures.addSpread(key + ".drag_cpu_ms_per_s", "CPU, dragged",
+                    Each<DragRun>(runs, [](const DragRun& r) { return r.dragCpuMsPerSecond; }), "ms/s", 2);
+  figures.addSpread(key + ".cpu_ms_per_s_above_idle", "CPU above idle",
+                    Each<DragRun>(runs, [](const DragRun& r) { return r.aboveIdle(); }), "ms/s", 2);
+  figures.addSpread(key + ".moves", "pointer moves",
+                    Each<DragRun>(runs, [](const DragRun& r) { return double(r.moves); }), {}, 0);
+  figures.addSpread(key + ".frames_changed", "frames that carried a change",
+                    Each<DragRun>(runs, [](const DragRun& r) { return double(r.framesChanged); }), {}, 0);
+  figures.addSpread(key + ".frames_missing", "frames missing from the grid",
+                    Each<DragRun>(runs, [](const DragRun& r) { return double(r.cadence.framesMissing); }), {}, 0);
+}
+
+// Everything the benchmark measures, before any of it is shown.
+struct Measured {
+  int seconds = SECONDS;
+  int starts = STARTS;
+  std::string cpuList;
+  std::chrono::seconds dragSpan{};
+  std::vector<CadenceStart> cadenceStarts;
+  std::vector<StartupPair> xcbStarts;
+  std::vector<StartupPair> offscreenStarts;
+  std::vector<DragRun> panelDrags;
+  std::vector<DragRun> tkDrags;
+  Latency latency;
+  long userEvents = 0;
+  Cadence loaded;
+  std::chrono::milliseconds stallSpan{};
+  Stall stall;
+  QString line;
+};
+
+// The programs in processes of their own: the senders, start-up and drag.
+// Throws std::runtime_error when one of them does not do its part.
+void MeasurePrograms(Measured& m, const std::vector<int>& cpus) {
+  const std::string programs = QCoreApplication::applicationDirPath().toStdString() + "/";
+  const std::string panelProgram = programs + "quintrel-bench-panel";
+  const std::vector<SenderCommand> senders{
+      {panelProgram, {}}, {programs + "quintrel-bench-floor", {}}, {programs + "quintrel-bench-qtloop", {}}};
+  const auto span = std::chrono::seconds(m.seconds);
+  m.dragSpan = std::min<std::chrono::seconds>(DRAG_SPAN, span);
+  for (int start = 0; start < m.starts; ++start) {
+    CadenceStart run;
+    run.together = RunSideBySide(senders, span, cpus);
+    for (std::size_t n = 0; n < SENDERS; ++n) {
+      SideBySideRun alone = RunSideBySide({senders[n]}, span, cpus);
+      run.alone[n] = alone.senders.front();
+      run.busyCoresAlone = std::max(run.busyCoresAlone, alone.busyCores);
+    }
+    m.cadenceStarts.push_back(run);
+  }
+  const PrivateDisplay display;
+  const Environment xcb{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}};
+  const Environment offscreen{{"QT_QPA_PLATFORM", "offscreen"}};
+  for (int start = 0; start < m.starts; ++start) {
+    m.xcbStarts.push_back(MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", xcb));
+    m.offscreenStarts.push_back(MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", offscreen));
+  }
+  for (int start = 0; start < m.starts; ++start) {
+    m.panelDrags.push_back(MeasureDrag({panelProgram, "--report"}, xcb, display.name(), m.dragSpan));
+    // Debian's Python, which its python3-tk and python3-serial are for.
+    m.tkDrags.push_back(MeasureDrag({"/usr/bin/python3", QUINTREL_TK_PANEL}, xcb, display.name(), m.dragSpan));
+  }
+}
+
+// The panel in this process, driven through its widgets (offscreen).
+void MeasureInProcess(Measured& m) {
+  Rig rig;
+  m.line = rig.pty.slavePath();
+  rig.connectPort();
+  RunFor(200ms);  // the first frames
+  m.latency = MeasureLatency(rig, std::max(50, LATENCY_CHANGES_PER_SECOND * m.seconds));
+  m.loaded = MeasureUnderLoad(rig, std::chrono::seconds(m.seconds), &m.userEvents);
+  m.stallSpan = std::min<std::chrono::milliseconds>(STALL, std::chrono::seconds(m.seconds));
+  m.stall = MeasureStall(rig, m.stallSpan);
+}
+
+Figures FiguresOf(const Measured& m) {
+  Figures figures;
+  const CadenceStart& first = m.cadenceStarts.front();
+  figures.section("quintrel-bench: " + std::to_string(m.seconds) + " s per cadence run, " + std::to_string(m.starts) +
+                  " starts; spreads are median (least .. most) over the starts");
+  figures.add("seconds", "seconds per cadence run", double(m.seconds), "s", 0);
+  figures.add("starts", "starts", double(m.starts), {}, 0);
+  figures.add("cores", "cores of the machine", double(::sysconf(_SC_NPROCESSORS_ONLN)), {}, 0);
+  figures.add("cpus", "cores the senders ran on", m.cpuList.empty() ? std::string("any") : m.cpuList);
+  figures.add("machine_busy_cores", "busy cores, three senders side by side", first.together.busyCores, {}, 2);
+  figures.add("machine_busy_cores_alone", "busy cores, one sender alone (most)", first.busyCoresAlone, {}, 2);
+  const std::array<std::pair<const char*, const char*>, SENDERS> names{
+      {{"panel", "the panel (the program as started by its users), alone, first start"},
+       {"floor", "floor, a bare timerfd sender, alone, first start"},
+       {"qt_loop", "empty Qt loop, a Qt GUI event loop writing from a timerfd, alone, first start"}}};
+  for (std::size_t n = 0; n < SENDERS; ++n) {
+    figures.section(names[n].second);
+    AddSender(figures, std::string(names[n].first) + ".", first.alone[n]);
+  }
+  for (const auto& [key, yardstick, title] :
+       {std::tuple{"against_floor.", FLOOR, "the panel against the floor"},
+        std::tuple{"against_qt_loop.", QT_LOOP, "the panel against the empty Qt loop"}}) {
+    figures.section(std::string(title) + ": CPU side by side, jitter each alone");
+    std::vector<Against> each;
+    for (const CadenceStart& start : m.cadenceStarts) {
+      each.push_back(AgainstIn(start, yardstick));
+    }
+    AddAgainst(figures, key, each);
+  }
+  AddStartup(figures, "xcb on a private Xvfb", "", m.xcbStarts);
+  AddStartup(figures, "offscreen", "_offscreen", m.offscreenStarts);
+  const std::string dragged = std::to_string(m.dragSpan.count()) + " s, after " + std::to_string(m.dragSpan.count()) +
+                              " s connected idle, a pointer move every 1/60 s on the first slider's thumb (xcb)";
+  AddDrag(figures, "drag.panel", "a drag of the panel: " + dragged, m.panelDrags);
+  AddDrag(figures, "drag.tk_panel", "a drag of a tk + pyserial panel, the yardstick: " + dragged, m.tkDrags);
+  std::vector<double> againstTk;
+  for (std::size_t n = 0; n < m.panelDrags.size() && n < m.tkDrags.size(); ++n) {
+    const double tk = m.tkDrags[n].aboveIdle();
+    againstTk.push_back(tk > 0 ? m.panelDrags[n].aboveIdle() / tk : 0);
+  }
+  figures.addSpread("drag.against_tk_panel.cpu_above_idle_ratio", "the panel's CPU above idle against tk's", againstTk,
+                    "x", 2);
+
+  figures.section("the panel in this process (offscreen), COM1 on " + m.line.toStdString());
+  figures.add("latency.changes", "latency: slider clicks", double(m.latency.changes), {}, 0);
+  figures.add("latency.missed", "latency: clicks no frame carried", double(m.latency.missed), {}, 0);
+  figures.add("latency.p50_ms", "latency, click to first byte: p50", m.latency.p50Ms, "ms");
+  figures.add("latency.p99_ms", "latency, click to first byte: p99", m.latency.p99Ms, "ms");
+  figures.add("latency.max_ms", "latency, click to first byte: max", m.latency.maxMs, "ms");
+  figures.section("cadence, window kept busy (" + std::to_string(m.userEvents) + " drag steps and clicks)");
+  AddCadence(figures, "cadence_loaded.", m.loaded);
+  figures.section("stalled line, reader stopped for " + std::to_string(m.stallSpan.count()) + " ms");
+  figures.add("stall.pending_bytes_max", "bytes pending in the panel, most", double(m.stall.pendingMax), {}, 0);
+  figures.add("stall.rss_before_kb", "RSS before", double(m.stall.rssBeforeKb), "kB", 0);
+  figures.add("stall.rss_after_kb", "RSS after", double(m.stall.rssAfterKb), "kB", 0);
+  figures.add("stall.peak_rss_before_kb", "peak RSS before", double(m.stall.peakRssBeforeKb), "kB", 0);
+  figures.add("stall.peak_rss_after_kb", "peak RSS after", double(m.stall.peakRssAfterKb), "kB", 0);
+  figures.add("stall.backlog_bytes", "backlog read on resuming", double(m.stall.backlogBytes), "bytes", 0);
+  figures.add("stall.first_whole_frame_current", "first whole frame current", m.stall.firstWholeFrameCurrent);
+  figures.add("peak_rss_kb", "peak RSS of this process", double(PeakRssKb()), "kB", 0);
+  return figures;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc > 1 && std::string(argv[1]) == "--startup-child") {
-    return StartupChild(argc, argv);
-  }
-  if (argc == 3 && std::string(argv[1]) == "--panel-child") {
-    return PanelChild(argv);
-  }
-  int seconds = 30;
-  int starts = STARTS;
+  Measured m;
   QString jsonPath;
-  std::string cpuList;
   std::vector<int> cpus;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
-      seconds = std::max(1, std::atoi(argv[++i]));
+      m.seconds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--starts" && i + 1 < argc) {
-      starts = std::max(1, std::atoi(argv[++i]));
+      m.starts = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--json" && i + 1 < argc) {
       jsonPath = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--cpus" && i + 1 < argc) {
-      cpuList = argv[++i];
-      cpus = ParseCpuList(cpuList);
+      m.cpuList = argv[++i];
+      cpus = ParseCpuList(m.cpuList);
       if (cpus.empty()) {
-        std::cerr << "quintrel-bench: no cores in \"" << cpuList << "\"\n";
+        std::cerr << "quintrel-bench: no cores in \"" << m.cpuList << "\"\n";
         return 2;
       }
     } else {
@@ -376,101 +458,19 @@ int main(int argc, char* argv[]) {
   }
   QApplication app(argc, argv);
 
-  const double startupMs = MeasureStartupMs(argv[0]);
-
-  // The three senders side by side, each in a process of its own.
-  const std::string programs = QCoreApplication::applicationDirPath().toStdString() + "/";
-  const std::vector<SenderCommand> senders{{programs + "quintrel-bench", {"--panel-child"}},
-                                           {programs + "quintrel-bench-floor", {}},
-                                           {programs + "quintrel-bench-qtloop", {}}};
-  const auto laterSpan = std::min<std::chrono::seconds>(LATER_START_SPAN, std::chrono::seconds(seconds));
-  std::vector<SideBySideRun> runs;
   try {
-    runs.push_back(RunSideBySide(senders, std::chrono::seconds(seconds), cpus));
-    while (int(runs.size()) < starts) {
-      runs.push_back(RunSideBySide(senders, laterSpan, cpus));
-    }
+    MeasurePrograms(m, cpus);
   } catch (const std::exception& error) {
     std::cerr << "quintrel-bench: " << error.what() << '\n';
     return 1;
   }
-  const SideBySideRun& side = runs.front();
-  const double medianAgainstFloor = MedianCpuPerFrameRatio(runs, 0, 1);
-  const double medianAgainstQtLoop = MedianCpuPerFrameRatio(runs, 0, 2);
-  const SenderFigures& panel = side.senders[0];
-  const SenderFigures& floor = side.senders[1];
-  const SenderFigures& qtLoop = side.senders[2];
-
-  Rig rig;
-  rig.connectPort();
-  RunFor(200ms);  // the first frames
-  const Latency latency = MeasureLatency(rig, std::max(50, LATENCY_CHANGES_PER_30S * seconds / 30));
-  long userEvents = 0;
-  const Cadence loaded = MeasureUnderLoad(rig, std::chrono::seconds(seconds), &userEvents);
-  const auto stallSpan = std::min<std::chrono::milliseconds>(STALL, std::chrono::seconds(seconds));
-  const Stall stall = MeasureStall(rig, stallSpan);
-  const long peakRssKb = PeakRssKb();
-
-  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-  std::printf("quintrel-bench: %d s per cadence run, real window (offscreen), COM1 on a pseudo-terminal\n\n", seconds);
-  std::printf(
-      "side by side: the panel, the floor and the empty Qt loop, each a process of its own on its own\n"
-      "pseudo-terminal, one reader for all, on %s\n",
-      cpus.empty() ? "the cores the scheduler chose" : ("cores " + cpuList).c_str());
-  std::printf("machine load during the side-by-side run %6.2f busy cores of %ld\n", side.busyCores, cores);
-  std::printf("then started %d times more for %lld s each: the medians are of all %d starts\n\n", starts - 1,
-              static_cast<long long>(laterSpan.count()), starts);
-  PrintSender("cadence, idle window (the panel)", panel);
-  PrintSender("floor, a bare timerfd sender", floor);
-  PrintSender("empty Qt loop, a Qt GUI event loop writing from a timerfd", qtLoop);
-  PrintAgainst("panel against the floor", panel, floor);
-  std::printf("  CPU per frame, %d starts     %10.2fx  (median)\n", starts, medianAgainstFloor);
-  PrintAgainst("panel against the empty Qt loop", panel, qtLoop);
-  std::printf("  CPU per frame, %d starts     %10.2fx  (median)\n", starts, medianAgainstQtLoop);
-  std::printf("window thread CPU while connected %6.3f %% of one core\n\n", panel.mainThreadCpuPercent());
-  std::printf("the panel in this process, COM1 on %s\n", qPrintable(rig.pty.slavePath()));
-  std::printf("latency, slider click to first byte of the frame carrying it (%d changes, %d missed)\n", latency.changes,
-              latency.missed);
-  std::printf("  p50 / p99 / max             %10.3f / %.3f / %.3f ms\n", latency.p50Ms, latency.p99Ms, latency.maxMs);
-  PrintCadence(qPrintable(QStringLiteral("cadence, window kept busy (%1 drag steps and clicks)").arg(userEvents)),
-               loaded);
-  std::printf("stalled line, reader stopped for %.1f s\n", double(stallSpan.count()) / 1000);
-  std::printf("  bytes pending in the panel  %10lld max\n", static_cast<long long>(stall.pendingMax));
-  std::printf("  RSS before / after          %10ld / %ld kB (peak %ld / %ld kB)\n", stall.rssBeforeKb, stall.rssAfterKb,
-              stall.peakRssBeforeKb, stall.peakRssAfterKb);
-  std::printf("  backlog read on resuming    %10ld bytes\n", stall.backlogBytes);
-  std::printf("  first whole frame current   %10s\n", stall.firstWholeFrameCurrent ? "yes" : "NO");
-  std::printf("peak RSS                          %6.1f MB\n", double(peakRssKb) / 1024);
-  std::printf("start-up, exec to first shown     %6.1f ms (median of %d)\n", startupMs, STARTUP_RUNS);
+  MeasureInProcess(m);
+  const Figures figures = FiguresOf(m);
+  figures.print();
 
   if (!jsonPath.isEmpty()) {
-    const QJsonObject figures{
-        {"seconds", seconds},
-        {"cores", qint64(cores)},
-        {"cpus", QString::fromStdString(cpuList)},
-        {"machine_busy_cores", side.busyCores},
-        {"panel", ToJson(panel)},
-        {"floor", ToJson(floor)},
-        {"qt_loop", ToJson(qtLoop)},
-        {"starts", starts},
-        {"against_floor", WithMedian(ToJson(Compare(panel, floor)), medianAgainstFloor)},
-        {"against_qt_loop", WithMedian(ToJson(Compare(panel, qtLoop)), medianAgainstQtLoop)},
-        {"latency", QJsonObject{{"changes", latency.changes},
-                                {"missed", latency.missed},
-                                {"p50_ms", latency.p50Ms},
-                                {"p99_ms", latency.p99Ms},
-                                {"max_ms", latency.maxMs}}},
-        {"cadence_loaded", ToJson(loaded)},
-        {"stall", QJsonObject{{"pending_bytes_max", stall.pendingMax},
-                              {"rss_before_kb", qint64(stall.rssBeforeKb)},
-                              {"rss_after_kb", qint64(stall.rssAfterKb)},
-                              {"backlog_bytes", qint64(stall.backlogBytes)},
-                              {"first_whole_frame_current", stall.firstWholeFrameCurrent}}},
-        {"peak_rss_kb", qint64(peakRssKb)},
-        {"startup_ms", startupMs},
-    };
     QFile file(jsonPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(figures).toJson()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(figures.json()).toJson()) < 0) {
       std::cerr << "could not write " << jsonPath.toStdString() << '\n';
       return 1;
     }

@@ -3,7 +3,8 @@
 # nothing when they are all present already. Named sets add more: "tests"
 # what the test suite needs, "test-fonts" the other desktop fonts the tests
 # try, "windows" what the Windows cross-build needs, "wine-tests" what running
-# its tests under Wine needs, "drivers" what the driver tests' QEMU guest needs,
+# its tests under Wine needs, "bench" what ./run bench needs beside the
+# build, "drivers" what the driver tests' QEMU guest needs,
 # "arm64" what the 64-bit ARM cross-build needs, "arm64-tests" what its tests
 # need beside "tests".
 set -euo pipefail
@@ -23,9 +24,14 @@ for wanted in "$@"; do
     # package; the accessibility bus on a virtual display for the
     # screen-reader checks, with the Orca screen reader, a window manager and
     # a key presser; a Wayland compositor without a screen and Qt's Wayland
-    # platform for the display-loss checks.
+    # platform for the display-loss checks; what the bench's smoke test
+    # runs, as the "bench" set.
     tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
-                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland) ;;
+                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland
+                      libxcb-xtest0-dev python3-tk python3-serial) ;;
+    # A display of the bench's own, XTest for its drag, and the tk +
+    # pyserial panel the drag is measured against.
+    bench) packages+=(xvfb libxcb-xtest0-dev python3-tk python3-serial) ;;
     # wixl builds the installer.
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
     wine-tests) packages+=(wine64 fonts-wine xvfb xauth xdotool python3 util-linux mount) ;;

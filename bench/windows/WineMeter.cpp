@@ -8,6 +8,7 @@
 // The fds are the masters of the senders' pseudo-terminals, handed down
 // open; the Wine pids a comma-separated list; JSON "-" for none.
 
+#include "Figures.h"
 #include "LineAnalysis.h"
 #include "LineRecorder.h"
 #include "MachineLoad.h"
@@ -16,7 +17,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 
 #include <cstdio>
@@ -73,11 +73,11 @@ struct WineSender {
   double wineCpuPerFrameUs() const {
     return figures.cadence.frames > 0 ? double(wineCpu.count()) / 1000.0 / double(figures.cadence.frames) : 0;
   }
-  QJsonObject json() const {
-    QJsonObject object = ToJson(figures);
-    object["wine_cpu_per_frame_us"] = wineCpuPerFrameUs();
-    object["wine_processes"] = qint64(wine.size());
-    return object;
+  void add(Figures& into, const std::string& prefix) const {
+    AddSender(into, prefix, figures);
+    into.add(prefix + "wine_cpu_per_frame_us", "CPU per frame, all its Wine (wineserver included)", wineCpuPerFrameUs(),
+             "us", 1);
+    into.add(prefix + "wine_processes", "processes of its Wine", double(wine.size()), {}, 0);
   }
 };
 
@@ -114,33 +114,26 @@ int main(int argc, char* argv[]) {
     sender->figures.cadence = MeasureCadence(SplitBursts(recorder.take(sender == &panel ? 0 : 1)), wall);
   }
 
-  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-  std::printf("quintrel-bench-wine: %lld s, the Windows release and a bare Windows sender side by side under Wine,\n"
-              "each with COM1 on a pseudo-terminal of its own, one reader for both\n",
-              static_cast<long long>(span.count()));
-  std::printf("machine load over the same span %6.2f busy cores of %ld\n\n", busyCores, cores);
-  PrintSender("the panel under Wine (quintrel.exe)", panel.figures);
-  std::printf("  CPU per frame, all its Wine %10.1f us  (%zu processes, wineserver included)\n",
-              panel.wineCpuPerFrameUs(), panel.wine.size());
-  PrintSender("the floor under Wine (a waitable timer and WriteFile)", floor.figures);
-  std::printf("  CPU per frame, all its Wine %10.1f us  (%zu processes, wineserver included)\n",
-              floor.wineCpuPerFrameUs(), floor.wine.size());
-  PrintAgainst("panel against the floor under Wine", panel.figures, floor.figures);
-  const double wineRatio = Ratio(panel.wineCpuPerFrameUs(), floor.wineCpuPerFrameUs());
-  std::printf("  CPU per frame, all of Wine  %10.1f / %.1f us  (%.2fx)\n", panel.wineCpuPerFrameUs(),
-              floor.wineCpuPerFrameUs(), wineRatio);
+  Figures report;
+  report.section("quintrel-bench-wine: " + std::to_string(span.count()) +
+                 " s, the Windows release and a bare Windows sender side by side under Wine, each with COM1 on a "
+                 "pseudo-terminal of its own, one reader for both");
+  report.add("seconds", "seconds", double(span.count()), "s", 0);
+  report.add("cores", "cores of the machine", double(::sysconf(_SC_NPROCESSORS_ONLN)), {}, 0);
+  report.add("machine_busy_cores", "machine load, busy cores over the same span", busyCores, {}, 2);
+  report.section("the panel under Wine (quintrel.exe)");
+  panel.add(report, "wine.panel.");
+  report.section("the floor under Wine (a waitable timer and WriteFile)");
+  floor.add(report, "wine.floor.");
+  report.section("the panel against the floor under Wine, one run");
+  AddAgainst(report, "wine.against_floor.", {Compare(panel.figures, floor.figures)});
+  report.add("wine.against_floor.wine_cpu_per_frame_ratio", "CPU per frame, all of Wine",
+             Ratio(panel.wineCpuPerFrameUs(), floor.wineCpuPerFrameUs()), "x", 2);
+  report.print();
 
   if (jsonPath != QLatin1String("-")) {
-    QJsonObject against = ToJson(Compare(panel.figures, floor.figures));
-    against["wine_cpu_per_frame_ratio"] = wineRatio;
-    const QJsonObject figures{
-        {"seconds", qint64(span.count())},
-        {"cores", qint64(cores)},
-        {"machine_busy_cores", busyCores},
-        {"wine", QJsonObject{{"panel", panel.json()}, {"floor", floor.json()}, {"against_floor", against}}},
-    };
     QFile file(jsonPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(figures).toJson()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(report.json()).toJson()) < 0) {
       std::cerr << "could not write " << jsonPath.toStdString() << '\n';
       return 1;
     }
