@@ -14,6 +14,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libglib2.0-dev libudev-dev
   fonts-dejavu-core
 )
+# A display of the bench's own, XTest for its drag, and the tk + pyserial
+# panel the drag is measured against.
+bench=(xvfb libxcb-xtest0-dev python3-tk python3-serial)
 # Architectures whose packages some set takes beside the machine's own.
 foreign=()
 # Extra sets by name, or single packages.
@@ -27,11 +30,8 @@ for wanted in "$@"; do
     # platform for the display-loss checks; what the bench's smoke test
     # runs, as the "bench" set.
     tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
-                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland
-                      libxcb-xtest0-dev python3-tk python3-serial) ;;
-    # A display of the bench's own, XTest for its drag, and the tk +
-    # pyserial panel the drag is measured against.
-    bench) packages+=(xvfb libxcb-xtest0-dev python3-tk python3-serial) ;;
+                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland "${bench[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
     # wixl builds the installer.
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
     wine-tests) packages+=(wine64 fonts-wine xvfb xauth xdotool python3 util-linux mount) ;;
