@@ -10,16 +10,18 @@ alone). quintrel-bench-wine reads both lines and gives the figures.
 
 import argparse
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests", "windows"))
-import zip_end_to_end as wine  # noqa: E402  how the end-to-end test starts Wine and drives the window
+sys.dont_write_bytecode = True  # nothing left beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "scripts"))
+from harness import wine  # noqa: E402
+from harness.display import Display  # noqa: E402
+from harness.line import Line  # noqa: E402
+from harness.waiting import Failure, check, wait_for  # noqa: E402
 
 # The floor needs no display: a fresh prefix, then the sender on COM1.
 START_FLOOR = r"""
@@ -27,22 +29,6 @@ set -e
 "$WINE" wineboot --init
 exec "$WINE" "$FLOOR" COM1
 """
-
-
-def prefix_pids(prefix, program=None):
-    """The processes of one Wine, or of one program in it."""
-    pids = wine.wine_pids(prefix)
-    if program is None:
-        return pids
-    found = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                if program.encode() in cmdline.read().split(b"\0")[0]:
-                    found.append(pid)
-        except OSError:
-            pass
-    return found
 
 
 def say(what):
@@ -56,64 +42,52 @@ def run(args):
     prefixes = {name: os.path.join(scratch, name, "prefix") for name in ("panel", "floor")}
     for prefix in prefixes.values():
         os.makedirs(os.path.dirname(prefix))
-    base = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINE=wine.WINE,
-                WINESERVER=wine.WINESERVER)
     try:
         with zipfile.ZipFile(args.zip) as archive:
             archive.extractall(os.path.join(scratch, "panel"))
         folder = os.path.join(scratch, "panel", os.path.splitext(os.path.basename(args.zip))[0])
-        wine.check(os.path.isfile(os.path.join(folder, "quintrel.exe")), "the zip holds no quintrel.exe")
+        check(os.path.isfile(os.path.join(folder, "quintrel.exe")), "the zip holds no quintrel.exe")
         log = open(os.path.join(scratch, "wine.log"), "w+")
-        panel_line, floor_line = wine.Line(), wine.Line()
+        panel_line, floor_line = Line(), Line()
         lines = [panel_line, floor_line]
 
-        floor_env = dict(base, WINEPREFIX=prefixes["floor"], FLOOR=os.path.realpath(args.floor))
+        floor_env = wine.environment(prefixes["floor"], FLOOR=os.path.realpath(args.floor))
         floor_env.pop("DISPLAY", None)
         floor = subprocess.Popen(
-            [os.path.join(wine.HERE, "private-dev.sh"), "--com1", floor_line.slave_path, "--", "bash", "-c",
-             START_FLOOR], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=floor_env,
+            [wine.PRIVATE_DEV, "--com1", floor_line.slave_path, "--", "bash", "-c", START_FLOOR], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=floor_env,
             start_new_session=True)
 
-        display = wine.Display()
+        display = Display()
         ready_read, ready_write = os.pipe()
         panel = subprocess.Popen(
-            [os.path.join(wine.HERE, "private-dev.sh"), "--com1", panel_line.slave_path, "--", "bash", "-c",
-             wine.START_WINE], cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-            env=dict(base, WINEPREFIX=prefixes["panel"], DISPLAY=display.name, READY_FD=str(ready_write)),
+            [wine.PRIVATE_DEV, "--com1", panel_line.slave_path, "--", "bash", "-c", wine.START_WINE], cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            env=wine.environment(prefixes["panel"], DISPLAY=display.name, READY_FD=str(ready_write)),
             pass_fds=(ready_write,), start_new_session=True)
         os.close(ready_write)
-        deadline = time.monotonic() + wine.WINE_SETUP_SECONDS
-        while True:
-            wine.check(panel.poll() is None, f"the panel's Wine ended with status {panel.returncode}")
-            ready, _, _ = select.select([ready_read], [], [], 0.5)
-            if ready:
-                wine.check(os.read(ready_read, 16), "the panel's Wine ended before its desktop came up")
-                break
-            wine.check(time.monotonic() < deadline, f"Wine's set-up took over {wine.WINE_SETUP_SECONDS} s")
-        os.close(ready_read)
+        wine.wait_until_ready(panel, ready_read)
         say("the panel's Wine is up")
 
-        window = wine.wait_for(lambda: display.windows_named(wine.TITLE), wine.WINDOW_SECONDS,
-                               f'the window "{wine.TITLE}"')[0]
+        window = wait_for(lambda: display.windows_named(wine.TITLE), wine.WINDOW_SECONDS,
+                          f'the window "{wine.TITLE}"')[0]
         say("the panel's window is shown; connecting")
         display.keys(window, "alt+p", "c")
-        wine.wait_for(lambda: display.title_of(window) == wine.CONNECTED, 30, f'the title "{wine.CONNECTED}"')
+        wait_for(lambda: display.title_of(window) == wine.CONNECTED, 30, f'the title "{wine.CONNECTED}"')
         for line, name in ((panel_line, "the panel"), (floor_line, "the floor")):
-            wine.wait_for(lambda: line.read_for(0.1) or floor.poll() is not None, wine.WINE_SETUP_SECONDS,
+            wait_for(lambda: line.read_for(0.1) or floor.poll() is not None, wine.WINE_SETUP_SECONDS,
                           f"the first frame of {name}")
-            wine.check(floor.poll() is None, f"the floor's Wine ended with status {floor.returncode}")
+            check(floor.poll() is None, f"the floor's Wine ended with status {floor.returncode}")
 
         say(f"both send; measuring for {args.seconds} s")
-        panel_pid = prefix_pids(prefixes["panel"], "quintrel.exe")
-        floor_pid = prefix_pids(prefixes["floor"], "quintrel-floor.exe")
-        wine.check(len(panel_pid) == 1 and len(floor_pid) == 1, "the senders' processes were not found")
+        panel_pid = wine.wine_pids(prefixes["panel"], "quintrel.exe")
+        floor_pid = wine.wine_pids(prefixes["floor"], "quintrel-floor.exe")
+        check(len(panel_pid) == 1 and len(floor_pid) == 1, "the senders' processes were not found")
         command = [args.meter, str(args.seconds), args.json or "-",
-                   str(panel_line.master), str(panel_pid[0]), ",".join(map(str, prefix_pids(prefixes["panel"]))),
-                   str(floor_line.master), str(floor_pid[0]), ",".join(map(str, prefix_pids(prefixes["floor"])))]
+                   str(panel_line.master), str(panel_pid[0]), ",".join(map(str, wine.wine_pids(prefixes["panel"]))),
+                   str(floor_line.master), str(floor_pid[0]), ",".join(map(str, wine.wine_pids(prefixes["floor"])))]
         meter = subprocess.run(command, pass_fds=(panel_line.master, floor_line.master))
-        wine.check(meter.returncode == 0, f"quintrel-bench-wine ended with {meter.returncode}")
-        wine.check(panel.poll() is None and floor.poll() is None, "a sender's Wine ended during the run")
-    except wine.Failure:
+        check(meter.returncode == 0, f"quintrel-bench-wine ended with {meter.returncode}")
+        check(panel.poll() is None and floor.poll() is None, "a sender's Wine ended during the run")
+    except Failure:
         if log is not None:
             log.seek(0)
             print("Wine said:", log.read()[-4000:], file=sys.stderr)
@@ -139,7 +113,7 @@ def main():
     args = parser.parse_args()
     try:
         run(args)
-    except wine.Failure as failure:
+    except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
     return 0

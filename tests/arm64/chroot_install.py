@@ -26,7 +26,6 @@ import ctypes
 import glob
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -35,6 +34,10 @@ import time
 
 sys.dont_write_bytecode = True  # nothing left beside the sources
 import arm64_run  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "scripts"))
+from harness.display import Display  # noqa: E402
+from harness.waiting import Failure, check, wait_for  # noqa: E402
 
 SKIP = 77
 TITLE = "Quintrel "
@@ -51,25 +54,6 @@ PR_SET_PDEATHSIG = 1
 DEVICES = {"null": (1, 3), "zero": (1, 5), "full": (1, 7), "random": (1, 8), "urandom": (1, 9), "tty": (5, 0)}
 
 libc = ctypes.CDLL(None, use_errno=True)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure(f"timed out after {timeout} s waiting for {what}")
 
 
 def mount(source, target, fstype, flags, data=None):
@@ -162,38 +146,6 @@ def make_debian(root, cache, log):
     run_in_debian(root, ["apt-get", "update", "-q"], log)
 
 
-class Display:
-    """A private Xvfb at 96 DPI."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-dpi", "96",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 32) if ready else b""
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.endswith(b"\n"), "Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-
-    def run(self, *argv):
-        done = subprocess.run(argv, env=self.env, capture_output=True)
-        return done.stdout if done.returncode == 0 else b""
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait()
-
-
 def separator_drawn(pixels, width, height):
     """The bottom separator: one colour along the shadow row, one lighter
     colour along the row below it."""
@@ -209,7 +161,7 @@ def separator_drawn(pixels, width, height):
 
 
 def start_and_exit(root, screenshot, log):
-    display = Display()
+    display = Display("800x600x24", dpi=96)
     panel = None
     try:
         panel = in_debian(root, ["/usr/bin/quintrel"], env={"DISPLAY": display.name},

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs ./run bench-windows's measurement briefly: it must finish and write
-well-formed figures for the panel, the floor and the one against the other.
+well-formed figures for the panel, the floor and the one against the other,
+the same in its table as in its JSON.
 Whether they meet their targets is the benchmark's business, not a test's.
 
     bench_windows_smoke.py BENCH_WINDOWS_PY ZIP FLOOR_EXE METER
@@ -12,20 +13,14 @@ where either missing is a broken set-up.
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 SKIPPED = 77
-CADENCE = ["frames", "frames_not_whole", "frames_per_second", "mean_period_ms", "mean_period_error_percent",
-           "jitter_p50_ms", "jitter_p99_ms", "jitter_max_ms", "drift_ms", "shortest_period_ms", "frames_missing",
-           "min_idle_gap_ms"]
-SENDER = ["cpu_per_frame_us", "main_thread_cpu_per_frame_us", "cpu_percent", "main_thread_cpu_percent", "threads",
-          "wine_cpu_per_frame_us", "wine_processes"]
-AGAINST = ["cpu_per_frame_ratio", "main_thread_cpu_per_frame_ratio", "jitter_p50_ratio", "jitter_p99_ratio",
-           "jitter_p99_excess_ms", "jitter_max_ratio", "frames_missing_excess", "wine_cpu_per_frame_ratio"]
-TABLE = ["the panel under Wine", "the floor under Wine", "panel against the floor under Wine", "all of Wine",
-         "machine load"]
+# Each row of the table ends with its figure's place in the JSON.
+ROW_KEY = re.compile(r"\[([a-z0-9_.]+)\]$", re.MULTILINE)
 
 
 def missing(what):
@@ -38,6 +33,17 @@ def missing(what):
 
 def number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
+
+
+def flatten(figures, prefix=""):
+    """Every value under figures by its dotted path."""
+    values = {}
+    for key, value in figures.items():
+        if isinstance(value, dict):
+            values.update(flatten(value, f"{prefix}{key}."))
+        else:
+            values[prefix + key] = value
+    return values
 
 
 def main():
@@ -56,26 +62,20 @@ def main():
         if done.returncode != 0:
             print(f"FAIL: bench-windows ended with {done.returncode}", file=sys.stderr)
             return 1
-        failures += [f'no "{line}" in the table' for line in TABLE if line not in done.stdout]
+        shown = set(ROW_KEY.findall(done.stdout))
         with open(figures_path) as figures_file:
-            figures = json.load(figures_file)
-    if not number(figures.get("machine_busy_cores")):
-        failures.append("machine_busy_cores")
-    wine = figures.get("wine", {})
-    for sender in ("panel", "floor"):
-        values = wine.get(sender, {})
-        cadence = values.get("cadence", {})
-        failures += [f"wine.{sender}.cadence.{key}" for key in CADENCE if not number(cadence.get(key))]
-        failures += [f"wine.{sender}.{key}" for key in SENDER if not number(values.get(key))]
-        if not cadence.get("frames", 0) > 0:
-            failures.append(f"wine.{sender} sent no frames")
-        for key in ("cpu_per_frame_us", "wine_cpu_per_frame_us"):
-            if not values.get(key, 0) > 0:
-                failures.append(f"wine.{sender}.{key} is not above 0")
-    against = wine.get("against_floor", {})
-    failures += [f"wine.against_floor.{key}" for key in AGAINST if not number(against.get(key))]
-    if not against.get("cpu_per_frame_ratio", 0) > 0:
-        failures.append("wine.against_floor.cpu_per_frame_ratio is not above 0")
+            values = flatten(json.load(figures_file))
+    failures += [f"{key} is in the table, not in the JSON" for key in sorted(shown - set(values))]
+    # A spread's row stands for its least and most as well.
+    failures += [f"{key} is in the JSON, not in the table" for key in sorted(values)
+                 if key not in shown and re.sub(r"_(min|max)$", "", key) not in shown]
+    failures += [f"{key} is not a finite number" for key, value in sorted(values.items())
+                 if not isinstance(value, str) and not number(value)]
+    for key in ("wine.panel.cadence.frames", "wine.floor.cadence.frames", "wine.panel.cpu_per_frame_us",
+                "wine.floor.cpu_per_frame_us", "wine.panel.wine_cpu_per_frame_us", "wine.floor.wine_cpu_per_frame_us",
+                "wine.against_floor.cpu_per_frame_ratio"):
+        if not values.get(key, 0) > 0:
+            failures.append(f"{key} is not above 0")
     for failure in failures:
         print(f"FAIL: {failure}", file=sys.stderr)
     if failures:

@@ -24,8 +24,10 @@ import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.realpath(__file__))
-sys.path.insert(0, HERE)
-import zip_end_to_end as e2e  # noqa: E402
+sys.dont_write_bytecode = True  # nothing left beside the sources
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+from harness.waiting import Failure, check  # noqa: E402
+from harness.wine import PRIVATE_DEV, WINE, WINESERVER, end_wine  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 MAKE_MSI = os.path.join(SOURCE, "packaging", "windows", "make-msi.sh")
@@ -38,8 +40,6 @@ PRODUCTS = "software\\classes\\installer\\products\\"
 # Generous: only tells a hang from a slow machine.
 WINE_SECONDS = 300
 
-Failure = e2e.Failure
-check = e2e.check
 
 
 class Prefix:
@@ -57,13 +57,13 @@ class Prefix:
     def run(self, *commands):
         """Runs the Windows commands (lists of arguments) one after the
         other, in a new prefix made first; returns their exit statuses."""
-        script = "\n".join(" ".join(_quote(arg) for arg in [e2e.WINE, *command]) + "; echo $?"
+        script = "\n".join(" ".join(_quote(arg) for arg in [WINE, *command]) + "; echo $?"
                            for command in commands)
         if not os.path.isdir(self.path):
-            script = f'"{e2e.WINE}" wineboot --init >&2\n{script}'
-        script += f'\n"{e2e.WINESERVER}" -w\n'
+            script = f'"{WINE}" wineboot --init >&2\n{script}'
+        script += f'\n"{WINESERVER}" -w\n'
         with open(self.log, "a") as log:
-            run = subprocess.Popen([os.path.join(HERE, "private-dev.sh"), "--", "bash", "-c", script],
+            run = subprocess.Popen([PRIVATE_DEV, "--", "bash", "-c", script],
                                    env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
                                    stdin=subprocess.DEVNULL, start_new_session=True)
             try:
@@ -71,7 +71,7 @@ class Prefix:
             except subprocess.TimeoutExpired:
                 raise Failure(f"Wine did not finish {commands} within {WINE_SECONDS} s")
             finally:
-                e2e.end_wine(run)
+                end_wine(run)
         return [int(status) for status in statuses.split()]
 
     def drive_c(self, windows_path=""):
@@ -351,7 +351,9 @@ def run(msi, zip_path):
         check_version_info(exe, version, os.path.join(prefix.drive_c(INSTALL_DIR), "LICENSE.txt"))
         print(f"PASS: {os.path.basename(msi)} installed as {first}")
 
-        e2e.run_panel(prefix.drive_c(INSTALL_DIR), prefix.path, scratch, 3.0)
+        done = subprocess.run([sys.executable, os.path.join(HERE, "zip_end_to_end.py"), "--installed",
+                               prefix.drive_c(INSTALL_DIR), prefix.path])
+        check(done.returncode == 0, "the installed panel's end-to-end run failed")
         print("PASS: the installed panel's end-to-end run")
 
         check(prefix.run(["msiexec", "/i", windows_path(msi), "/qn"]) == [0], "msiexec /i once more failed")

@@ -57,7 +57,7 @@ while IFS= read -r setting; do
   settings+=("$setting")
 done < <(env | grep '^QT_' || true)
 status=0
-setpriv --pdeathsig KILL -- "$here/private-dev.sh" "${private_dev[@]}" -- bash -c '
+setpriv --pdeathsig KILL -- "$here/../../scripts/harness/private-dev.sh" "${private_dev[@]}" -- bash -c '
   wine=$1 program=$2 log=$3 setup_log=$4 count=$5
   shift 5
   # Once in a while a fresh prefix fails to boot on a loaded machine (Wine

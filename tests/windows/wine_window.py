@@ -22,10 +22,14 @@ import sys
 import tempfile
 import time
 
-from zip_end_to_end import WINE, WINESERVER, Display, Failure, check, end_wine
+sys.dont_write_bytecode = True  # nothing left beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "scripts"))
+from harness.display import Display  # noqa: E402
+from harness.waiting import Failure, check  # noqa: E402
+from harness.wine import PRIVATE_DEV, WINE, WINESERVER, end_wine  # noqa: E402
 
 HERE = os.path.dirname(os.path.realpath(__file__))
-# Wine made ready as in zip_end_to_end.py: the prefix, its services given
+# Wine made ready as in harness/wine.py: the prefix, its services given
 # time, the DPI, and Wine's desktop up before the program, which otherwise
 # may come up without a display driver on a busy machine. With FRAMED
 # (WIDTHxHEIGHT) the desktop is a window of Wine's own that frames the
@@ -68,7 +72,7 @@ def start(display, scratch, dpi, dll_dirs, program, args, log, framed=""):
                WINEPATH=";".join(to_windows(d) for d in dll_dirs))
     for name in [n for n in env if n.startswith("QT_")]:
         del env[name]
-    return subprocess.Popen([os.path.join(HERE, "private-dev.sh"), "--", "bash", "-c", START_WINE, "start",
+    return subprocess.Popen([PRIVATE_DEV, "--", "bash", "-c", START_WINE, "start",
                              os.path.basename(program), *args], cwd=os.path.dirname(program), stdin=subprocess.DEVNULL,
                             stdout=log, stderr=subprocess.STDOUT, env=env, start_new_session=True)
 
