@@ -47,6 +47,9 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
   std::vector<std::string> words = argv;
+  if (options.endWithThisProcess) {
+    words.insert(words.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
+  }
   std::vector<std::string> environment = Environment(options.environment);
   std::vector<char*> args = Pointers(words);
   std::vector<char*> env = Pointers(environment);
@@ -72,7 +75,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     }
     ::sched_setaffinity(0, sizeof chosen, &chosen);
   }
-  const int failed = ::posix_spawnp(&pid_, argv.at(0).c_str(), &actions, nullptr, args.data(), env.data());
+  const int failed = ::posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, args.data(), env.data());
   ::sched_setaffinity(0, sizeof own, &own);
   posix_spawn_file_actions_destroy(&actions);
   if (options.readOutput) {

@@ -12,6 +12,9 @@ struct ChildOptions {
   std::map<std::string, std::string> environment;  // set beside this process's own
   std::vector<int> cpus;                           // none: wherever this process may run
   bool readOutput = false;                         // its standard output comes to readLine()
+  // Ended when this process ends, however it ends (setpriv --pdeathsig), for
+  // programs that do not see to that themselves.
+  bool endWithThisProcess = false;
 };
 
 class ChildProcess {

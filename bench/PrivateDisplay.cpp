@@ -26,9 +26,10 @@ PrivateDisplay::PrivateDisplay() {
   ::close(ends[1]);
   std::string fd = std::to_string(told);
   // No reset when the last client goes: the programs come and go one by one.
-  const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                        "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-  const int failed = ::posix_spawnp(&server_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+  // Ended with the bench however the bench ends.
+  const char* argv[] = {"setpriv", "--pdeathsig", "KILL",         "--",        "Xvfb", "-displayfd", fd.c_str(),
+                        "-screen", "0",           "1280x1024x24", "-nolisten", "tcp",  "-noreset",   nullptr};
+  const int failed = ::posix_spawnp(&server_, "setpriv", nullptr, nullptr, const_cast<char**>(argv), environ);
   ::close(told);
   std::string number;
   while (failed == 0 && (number.empty() || number.back() != '\n')) {

@@ -75,12 +75,12 @@ StartupPair MeasureStartup(const std::string& panelProgram, const std::string& e
 }
 
 DragRun MeasureDrag(const std::vector<std::string>& program, const Environment& environment, const std::string& display,
-                    std::chrono::seconds span) {
+                    std::chrono::seconds span, bool ownEnd) {
   quintrel::PseudoTerminal pty;
   LineRecorder recorder(pty.masterFd());
   std::vector<std::string> argv = program;
   argv.push_back(pty.slavePath().toStdString());
-  ChildProcess child(argv, ChildOptions{environment, {}, true});
+  ChildProcess child(argv, ChildOptions{environment, {}, true, !ownEnd});
   const Shown shown = WaitUntilShown(child, argv.front());
   for (auto waited = 0ms; recorder.take().empty(); waited += 50ms) {
     if (waited >= FIRST_FRAME_WAIT) {

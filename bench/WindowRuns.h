@@ -40,5 +40,7 @@ struct DragRun {
 
 // program (its arguments ending in the line's path, added here) on a
 // pseudo-terminal, idle for span and then dragged on X display for span.
+// A program that does not end by itself when the bench goes is ended with
+// it (ownEnd false).
 DragRun MeasureDrag(const std::vector<std::string>& program, const Environment& environment, const std::string& display,
-                    std::chrono::seconds span);
+                    std::chrono::seconds span, bool ownEnd = true);

@@ -341,6 +341,10 @@ void MeasurePrograms(Measured& m, const std::vector<int>& cpus) {
   const PrivateDisplay display;
   const Environment xcb{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}};
   const Environment offscreen{{"QT_QPA_PLATFORM", "offscreen"}};
+  // A first start of each, not counted: it finds the files it reads out of
+  // the page cache, as none after it does.
+  MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", xcb);
+  MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", offscreen);
   for (int start = 0; start < m.starts; ++start) {
     m.xcbStarts.push_back(MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", xcb));
     m.offscreenStarts.push_back(MeasureStartup(panelProgram, programs + "quintrel-bench-emptywindow", offscreen));
@@ -348,7 +352,7 @@ void MeasurePrograms(Measured& m, const std::vector<int>& cpus) {
   for (int start = 0; start < m.starts; ++start) {
     m.panelDrags.push_back(MeasureDrag({panelProgram, "--report"}, xcb, display.name(), m.dragSpan));
     // Debian's Python, which its python3-tk and python3-serial are for.
-    m.tkDrags.push_back(MeasureDrag({"/usr/bin/python3", QUINTREL_TK_PANEL}, xcb, display.name(), m.dragSpan));
+    m.tkDrags.push_back(MeasureDrag({"/usr/bin/python3", QUINTREL_TK_PANEL}, xcb, display.name(), m.dragSpan, false));
   }
 }
 
