@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace quintrel {
 
@@ -47,7 +49,30 @@ double Contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor FocusColour(const QPalette& palette) {
+namespace {
+
+// Paints ask for these colours each time, and they follow the palette alone:
+// the answer for the last palette asked about is kept.
+template <typename Colours>
+class LastPalette {
+public:
+  template <typename Work>
+  const Colours& of(const QPalette& palette, Work work) {
+    const Key key{palette.cacheKey(), palette.currentColorGroup()};
+    if (!colours_ || key != key_) {
+      colours_ = work(palette);
+      key_ = key;
+    }
+    return *colours_;
+  }
+
+private:
+  using Key = std::pair<qint64, QPalette::ColorGroup>;
+  Key key_{};
+  std::optional<Colours> colours_;
+};
+
+QColor WorkOutFocusColour(const QPalette& palette) {
   // The ring covers the style's frame: it must stand out from every shade
   // the frame may take on the window's side of grey.
   const bool light = IsLight(palette.color(QPalette::Window));
@@ -69,7 +94,7 @@ QColor FocusColour(const QPalette& palette) {
   return standsOut(ring) ? ring : palette.color(QPalette::WindowText);
 }
 
-PressedColours PressedOutputColours(const QPalette& palette) {
+PressedColours WorkOutPressedOutputColours(const QPalette& palette) {
   const QColor released = palette.color(QPalette::Button);
   const bool light = IsLight(released);
   // Captions from the desktop's own colours, whichever reads best.
@@ -98,6 +123,18 @@ PressedColours PressedOutputColours(const QPalette& palette) {
     colours.caption = IsLight(colours.face) ? Qt::black : Qt::white;
   }
   return colours;
+}
+
+}  // namespace
+
+QColor FocusColour(const QPalette& palette) {
+  static LastPalette<QColor> last;
+  return last.of(palette, WorkOutFocusColour);
+}
+
+PressedColours PressedOutputColours(const QPalette& palette) {
+  static LastPalette<PressedColours> last;
+  return last.of(palette, WorkOutPressedOutputColours);
 }
 
 int FocusRingWidth(const QWidget& widget) {
