@@ -99,6 +99,7 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().brush(backgroundRole()));
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   const QRect thumb = visualRect(QStyle::SC_ScrollBarSlider);
+  thumb_ = thumb;
   const int inset = FocusRingWidth(*this) + 1;
   painter.fillRect(thumb, palette().color(QPalette::Window));
   option.rect = thumb.adjusted(inset, 0, -inset, 0);
@@ -108,6 +109,18 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   if (hasFocus()) {
     PaintFocusRing(painter, *this);
   }
+}
+
+// A new value moves the thumb and nothing else: only where it stood and
+// where it stands are painted again, not the whole bar at every step of a drag.
+void ServoSlider::sliderChange(SliderChange change) {
+  if (change != SliderValueChange || thumb_.isNull()) {
+    QScrollBar::sliderChange(change);
+    return;
+  }
+  const QRect thumb = visualRect(QStyle::SC_ScrollBarSlider);
+  update(thumb_.united(thumb));
+  thumb_ = thumb;
 }
 
 void ServoSlider::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void sliderChange(SliderChange change) override;
 
 private:
   QPointF mirrored(QPointF point) const;
@@ -41,6 +42,8 @@ private:
   QStyle::SubControl pressed_ = QStyle::SC_None;
   QStyle::SubControl hovered_ = QStyle::SC_None;
   bool pressedInside_ = false;
+  // Where the thumb stands since the value last changed, once painted.
+  QRect thumb_;
 };
 
 }  // namespace quintrel

@@ -248,6 +248,39 @@ private slots:
     QCOMPARE(w.readout(4)->text(), QStringLiteral(" 1504"));
   }
 
+  // A drag repaints the bar only where its thumb stood and stands: after
+  // every step the window shows what a full repaint of it draws.
+  void aDragShowsWhatAFullRepaintDraws() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* bar = static_cast<ServoSlider*>(w.slider(2));
+    struct Paints : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+      }
+    } paints;
+    bar->installEventFilter(&paints);
+    QWidget* window = bar->window();
+    const auto shown = [&] {
+      return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    // 3 pixels a step: more than the track gives one value.
+    for (const int offset : {-3, -6, -9, -12, -15, -12, -9, -6, -3, 0, 3, 6, 9, 6, 3}) {
+      const int value = bar->value();
+      const int before = paints.count;
+      QTest::mouseMove(bar, start + QPoint(0, offset));
+      QVERIFY(bar->value() != value);
+      QTRY_VERIFY(paints.count > before);
+      QTRY_COMPARE(shown(), drawn());
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 3));
+  }
+
   // Every row of each slider is painted, at any scaling: at 125 % the
   // Windows style's parts leave one out.
   void everyRowPainted() {
