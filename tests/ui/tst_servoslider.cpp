@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <map>
 #include <memory>
 
 using namespace quintrel;
@@ -279,6 +280,37 @@ private slots:
       QTRY_COMPARE(shown(), drawn());
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 3));
+  }
+
+  // A drag repaints the dragged servo's readout, whose text changes, and
+  // none of the other seven.
+  void aDragRepaintsOneReadout() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    struct Paints : QObject {
+      std::map<QObject*, int> count;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        count[watched] += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+      }
+    } paints;
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      w.readout(i)->installEventFilter(&paints);
+    }
+    auto* bar = static_cast<ServoSlider*>(w.slider(2));
+    const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    for (const int offset : {-3, -6, -9, -12}) {
+      const QString text = w.readout(2)->text();
+      const int before = paints.count[w.readout(2)];
+      QTest::mouseMove(bar, start + QPoint(0, offset));
+      QVERIFY(w.readout(2)->text() != text);
+      QTRY_VERIFY(paints.count[w.readout(2)] > before);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, -12));
+    for (int i = 0; i < CHANNEL_COUNT; ++i) {
+      QCOMPARE(paints.count[w.readout(i)] > 0, i == 2);
+    }
   }
 
   // Every row of each slider is painted, at any scaling: at 125 % the
