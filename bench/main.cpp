@@ -30,7 +30,6 @@
 #include <QTimer>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -264,8 +263,7 @@ std::vector<double> Each(const std::vector<Run>& runs, const std::function<doubl
 void AddStartup(Figures& figures, const std::string& platform, const std::string& suffix,
                 const std::vector<StartupPair>& runs) {
   figures.section("start-up, exec to the window first exposed, " + platform +
-                  ", the panel beside an empty Qt window"
-                  " of its size started the same way");
+                  ", the panel beside an empty Qt window of its size started the same way");
   figures.addSpread("startup_ms" + suffix, "the panel",
                     Each<StartupPair>(runs, [](const StartupPair& r) { return r.panel.ms; }), "ms", 1);
   figures.addSpread("empty_window.startup_ms" + suffix, "the empty window",
