@@ -26,8 +26,12 @@ public:
   explicit ServoSliderAccessible(ServoSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                               : QAccessibleWidget::interface_cast(type);
+    if (type != QAccessible::ValueInterface) {
+      return QAccessibleWidget::interface_cast(type);
+    }
+    // The bridges tell of a value change only to a control that shows a
+    // value at that moment.
+    return slider()->holdsBackValueChanges() ? nullptr : static_cast<QAccessibleValueInterface*>(this);
   }
 
   QString text(QAccessible::Text t) const override {

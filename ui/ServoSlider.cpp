@@ -2,6 +2,7 @@
 
 #include "ui/Contrast.h"
 
+#include <QAccessible>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +16,12 @@ ServoSlider::ServoSlider(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
   setInvertedControls(false);
   // Its "Top" and "Bottom" entries would name the wrong ends.
   setContextMenuPolicy(Qt::NoContextMenu);
+  connect(this, &QScrollBar::valueChanged, this, [this] {
+    if (!holdingBack_) {
+      toldValue_ = value();
+    }
+  });
+  connect(&heldKeys_, &HeldKeys::rested, this, &ServoSlider::tellRestingValue);
 }
 
 QRect ServoSlider::visualRect(QStyle::SubControl part) const {
@@ -129,7 +136,32 @@ void ServoSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  const int before = value();
+  const bool atRest = heldKeys_.press(event->key());
+  holdingBack_ = !atRest;
   QScrollBar::keyPressEvent(event);
+  holdingBack_ = false;
+  if (atRest && event->isAccepted() && value() == before && (value() == maximum() || value() == minimum())) {
+    emit pressedAgainstEnd();
+  }
+}
+
+void ServoSlider::keyReleaseEvent(QKeyEvent* event) {
+  heldKeys_.release(event->key());
+  QScrollBar::keyReleaseEvent(event);
+}
+
+void ServoSlider::focusOutEvent(QFocusEvent* event) {
+  heldKeys_.forget();
+  QScrollBar::focusOutEvent(event);
+}
+
+void ServoSlider::tellRestingValue() {
+  if (value() != toldValue_) {
+    QAccessibleValueChangeEvent told(this, value());
+    QAccessible::updateAccessibility(&told);
+    toldValue_ = value();
+  }
 }
 
 void ServoSlider::mousePressEvent(QMouseEvent* event) {

@@ -297,6 +297,11 @@ void frmMain::wireEvents() {
     connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] { panel_.TakeSliderValue(i); });
     connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
     connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] { panel_.CenterServo(i); });
+    // The value stays as it was, so a screen reader would say nothing.
+    connect(fScrServo[i], &ServoSlider::pressedAgainstEnd, this, [this, i] {
+      const int value = fScrServo[i]->value();
+      announcer_->say(Messages::AtEndNews(value, value == SERVO_MAX));
+    });
   }
   // These change controls out of sight: say what changed, where the focus is.
   connect(cmdStore, &QPushButton::clicked, this, [this] {

@@ -123,6 +123,15 @@ class Session:
                 raise Failure("%s ended; Orca said: %r" % (dead, " | ".join(self.spoken(since))))
             time.sleep(0.05)
 
+    def hold(self, key, until):
+        """Holds a key down, as a hand does, until the raw log holds the text: the key repeats meanwhile."""
+        since = self.mark()
+        self.xdotool("keydown", key)
+        try:
+            self.wait_for(until, since, raw=True)
+        finally:
+            self.xdotool("keyup", key)
+
     def activate(self, title):
         """Waits until the window manager has given the window with this title the keyboard, asking it to."""
         deadline = time.monotonic() + WAIT_SECONDS

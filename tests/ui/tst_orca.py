@@ -46,6 +46,29 @@ def store_recall_and_reset(s):
     in_order(s.key("space Tab", ["Recalled: Servo 1 1553", "Reset All push button"]), "Recalled", "Reset All")
 
 
+# A number alone is a value Orca said on its own; news comes with its words.
+def values(phrases):
+    return [p.rstrip(".") for p in phrases.split(" | ") if p.rstrip(".").isdigit()]
+
+
+# Held from the centre, 154, the key repeats until it reaches an end and on
+# past it: 205 is 2002 microseconds, 102 is 996. Orca hears the first step,
+# 155 (1514) or 153 (1494), at once, then the end once the key is let go.
+def held_keys_and_the_ends(s):
+    s.key("Tab", ["Servo 1 slider"])
+    s.key("c", ["1504"])
+    for key, first, end, news in [("Up", "1514", "2002", "2002, maximum"), ("Down", "1992", "996", "996, minimum")]:
+        since = s.mark()
+        # Orca's log names the readout each time it changes, spoken or not.
+        s.hold(key, "[label |  %s]" % end)
+        heard = s.wait_for([end], since)
+        print("held %-23s %s" % (key, heard), flush=True)
+        if values(heard) != [first, end]:
+            raise Failure("held %s: Orca said the values %r, not %r: %r" % (key, values(heard), [first, end], heard))
+        s.key(key, [news])
+    s.key("c", ["1504"], absent=["maximum", "minimum"])
+
+
 def port_menu_and_connection(s, com1):
     s.key("alt+p", ["COM1 checked", com1])
     for n in (2, 3, 4):
@@ -124,7 +147,8 @@ def main():
     for name, panel_args, steps in [
         ("sliders, outputs, port menu and connection", [], lambda s: (sliders_and_outputs(s),
                                                                        port_menu_and_connection(s, "/dev/pts/"))),
-        ("store, recall and reset all", [], store_recall_and_reset),
+        ("store, recall and reset all; held keys", [], lambda s: (store_recall_and_reset(s),
+                                                                  held_keys_and_the_ends(s))),
         ("no port can be opened", ["--no-ports"], no_port_at_all),
         ("the virtual board", ["--board"], the_board),
     ]:
