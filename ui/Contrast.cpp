@@ -29,6 +29,12 @@ constexpr int SHADE_FACTOR = 115;  // percent per step
 // Where black and white stand equally far from a colour.
 constexpr double MID_LUMINANCE = 0.18;
 
+// A high-contrast theme's surfaces are (nearly) black or white, its text
+// the other.
+constexpr double DARKEST_LUMINANCE = 0.01;
+constexpr double LIGHTEST_LUMINANCE = 0.95;
+constexpr double HIGH_CONTRAST_TEXT_RATIO = 15;
+
 bool IsLight(const QColor& colour) { return Luminance(colour) > MID_LUMINANCE; }
 
 // One step further from a light (or towards a dark desktop's light) colour.
@@ -125,6 +131,48 @@ PressedColours WorkOutPressedOutputColours(const QPalette& palette) {
   return colours;
 }
 
+bool WorkOutHighContrast(const QPalette& palette) {
+  const auto extreme = [](const QColor& colour) {
+    const double luminance = Luminance(colour);
+    return luminance <= DARKEST_LUMINANCE || luminance >= LIGHTEST_LUMINANCE;
+  };
+  const QColor window = palette.color(QPalette::Window);
+  const QColor button = palette.color(QPalette::Button);
+  return extreme(window) && extreme(button) && IsLight(window) == IsLight(button) &&
+         Contrast(window, palette.color(QPalette::WindowText)) >= HIGH_CONTRAST_TEXT_RATIO &&
+         Contrast(button, palette.color(QPalette::ButtonText)) >= HIGH_CONTRAST_TEXT_RATIO;
+}
+
+QColor WorkOutTrackColour(const QPalette& palette) {
+  const QColor window = palette.color(QPalette::Window);
+  const QColor text = palette.color(QPalette::WindowText);
+  // The luminance as far (in ratio) from one as from the other.
+  const double wanted = std::sqrt((Luminance(window) + 0.05) * (Luminance(text) + 0.05)) - 0.05;
+  QColor best = window;
+  for (int step = 0; step <= 255; ++step) {
+    const double t = step / 255.0;
+    const QColor mix = QColor::fromRgbF(float(window.redF() + (text.redF() - window.redF()) * t),
+                                        float(window.greenF() + (text.greenF() - window.greenF()) * t),
+                                        float(window.blueF() + (text.blueF() - window.blueF()) * t));
+    if (std::abs(Luminance(mix) - wanted) < std::abs(Luminance(best) - wanted)) {
+      best = mix;
+    }
+  }
+  return best;
+}
+
+int EdgeWidth(const QWidget& widget) {
+  return IsHighContrast(widget.palette()) ? std::max(1, int(std::lround(widget.logicalDpiX() / 96.0))) : 0;
+}
+
+void PaintRing(QPainter& painter, const QRect& outer, int width, const QColor& colour) {
+  const QRect inner = outer.adjusted(width, width, -width, -width);
+  painter.save();
+  painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
+  painter.fillRect(outer, colour);
+  painter.restore();
+}
+
 }  // namespace
 
 QColor FocusColour(const QPalette& palette) {
@@ -137,19 +185,38 @@ PressedColours PressedOutputColours(const QPalette& palette) {
   return last.of(palette, WorkOutPressedOutputColours);
 }
 
+bool IsHighContrast(const QPalette& palette) {
+  static LastPalette<bool> last;
+  return last.of(palette, WorkOutHighContrast);
+}
+
+QColor TrackColour(const QPalette& palette) {
+  static LastPalette<QColor> last;
+  return last.of(palette, WorkOutTrackColour);
+}
+
 int FocusRingWidth(const QWidget& widget) {
   return std::max(1, int(std::lround(FOCUS_RING_WIDTH * widget.logicalDpiX() / 96.0)));
 }
 
+int FocusRingReach(const QWidget& widget) { return EdgeWidth(widget) + FocusRingWidth(widget); }
+
+void PaintEdge(QPainter& painter, const QWidget& widget) {
+  const int width = EdgeWidth(widget);
+  if (width > 0) {
+    PaintRing(painter, widget.rect(), width, widget.palette().color(QPalette::WindowText));
+  }
+}
+
+// Under high contrast the ring goes inside the edge, which must stay: the
+// focus colour may be as light as the edge.
 void PaintFocusRing(QPainter& painter, const QWidget& widget) {
-  const int width = FocusRingWidth(widget);
-  const QColor colour = FocusColour(widget.palette());
-  const QRect outer = widget.rect();
-  const QRect inner = outer.adjusted(width, width, -width, -width);
-  painter.save();
-  painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
-  painter.fillRect(outer, colour);
-  painter.restore();
+  const int edge = EdgeWidth(widget);
+  PaintFocusRing(painter, widget.rect().adjusted(edge, edge, -edge, -edge), widget.palette(), FocusRingWidth(widget));
+}
+
+void PaintFocusRing(QPainter& painter, const QRect& rect, const QPalette& palette, int width) {
+  PaintRing(painter, rect, width, FocusColour(palette));
 }
 
 }  // namespace quintrel

@@ -4,15 +4,18 @@
 #include "core/ServoLimits.h"
 #include "ui/Announcer.h"
 #include "ui/ClickableLabel.h"
+#include "ui/Contrast.h"
 #include "ui/Messages.h"
 #include "ui/ObjectNames.h"
 #include "ui/ServoSlider.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
@@ -87,12 +90,26 @@ public:
 };
 
 // Highlighting a disabled item is what lets a keyboard user hear why it is
-// disabled; it still cannot be triggered.
+// disabled; it still cannot be triggered. The styles draw no highlight on a
+// disabled item, and some a faint one on the others, so the item the keys
+// reach wears a focus ring too, which leaves its greyed text as it is.
 class DisabledItemsReachable : public QProxyStyle {
 public:
+  // Of the application's style: without a name the proxy would take the
+  // desktop's.
+  DisabledItemsReachable() : QProxyStyle(QApplication::style()->name()) {}
+
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* data) const override {
     return hint == SH_Menu_AllowActiveAndDisabled ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_MenuItem && widget != nullptr && (option->state & State_Selected)) {
+      PaintFocusRing(*painter, option->rect, widget->palette(), FocusRingWidth(*widget));
+    }
   }
 };
 

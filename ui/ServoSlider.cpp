@@ -107,11 +107,20 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   const QRect thumb = visualRect(QStyle::SC_ScrollBarSlider);
   thumb_ = thumb;
-  const int inset = FocusRingWidth(*this) + 1;
-  painter.fillRect(thumb, palette().color(QPalette::Window));
+  const int inset = FocusRingReach(*this) + 1;
+  // Under high contrast the styles draw the track in the window's colour.
+  const bool highContrast = IsHighContrast(palette());
+  if (highContrast) {
+    const QColor track = TrackColour(palette());
+    painter.fillRect(visualRect(QStyle::SC_ScrollBarAddPage), track);
+    painter.fillRect(visualRect(QStyle::SC_ScrollBarSubPage), track);
+  }
+  // The thumb's sides, which the focus ring may cover, are the track's.
+  painter.fillRect(thumb, highContrast ? TrackColour(palette()) : palette().color(QPalette::Window));
   option.rect = thumb.adjusted(inset, 0, -inset, 0);
   style()->drawControl(QStyle::CE_ScrollBarSlider, &option, &painter, this);
   painter.fillRect(option.rect.adjusted(2, 2, -2, -2), palette().color(QPalette::WindowText));
+  PaintEdge(painter, *this);
   // Scroll bars draw no focus of their own; a keyboard user must see it.
   if (hasFocus()) {
     PaintFocusRing(painter, *this);

@@ -15,7 +15,7 @@ using namespace quintrel;
 
 namespace {
 
-enum class Desktop { Light, Dark, HighContrast };
+enum class Desktop { Light, Dark, HighContrast, HighContrastLitBevel };
 
 // A dark desktop as people run one: dark surfaces, light text and a light
 // selection colour that white text stands on poorly.
@@ -46,6 +46,18 @@ QPalette HighContrastPalette() {
   return palette;
 }
 
+// The same with the bevel's light side white, as a desktop's high-contrast
+// theme may give it: a ring as light as the yellow selection vanishes on it.
+QPalette HighContrastLitBevelPalette() {
+  QPalette palette = HighContrastPalette();
+  palette.setColor(QPalette::Light, Qt::white);
+  return palette;
+}
+
+bool IsHighContrast(Desktop desktop) {
+  return desktop == Desktop::HighContrast || desktop == Desktop::HighContrastLitBevel;
+}
+
 // The whole application in one style and palette, as a desktop runs it, with
 // a font of the test's choosing; the old ones come back afterwards.
 class Looks {
@@ -57,9 +69,10 @@ public:
       return;
     }
     QApplication::setStyle(style);
-    QApplication::setPalette(desktop == Desktop::Light  ? style->standardPalette()
-                             : desktop == Desktop::Dark ? DarkPalette()
-                                                        : HighContrastPalette());
+    QApplication::setPalette(desktop == Desktop::Light          ? style->standardPalette()
+                             : desktop == Desktop::Dark         ? DarkPalette()
+                             : desktop == Desktop::HighContrast ? HighContrastPalette()
+                                                                : HighContrastLitBevelPalette());
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     ok_ = true;
   }
@@ -184,7 +197,7 @@ bool TabTo(QWidget* target) {
 }
 
 QString RowName(const QString& styleName, Desktop desktop, const char* what) {
-  const char* names[] = {"light", "dark", "high contrast"};
+  const char* names[] = {"light", "dark", "high contrast", "high contrast, white bevel light"};
   return QStringLiteral("%1, %2, %3").arg(styleName, QLatin1String(names[int(desktop)]), what);
 }
 
@@ -202,7 +215,9 @@ const QList<Look> LOOKS{{QStringLiteral("Fusion"), Desktop::Light},
                         {QStringLiteral("Windows"), Desktop::Dark},
                         {QStringLiteral("windowsvista"), Desktop::Light},
                         {QStringLiteral("Fusion"), Desktop::HighContrast},
-                        {QStringLiteral("Windows"), Desktop::HighContrast}};
+                        {QStringLiteral("Windows"), Desktop::HighContrast},
+                        {QStringLiteral("Fusion"), Desktop::HighContrastLitBevel},
+                        {QStringLiteral("Windows"), Desktop::HighContrastLitBevel}};
 
 // The mean luminance of a part of a picture, as the eye sees it from a
 // little way off.
@@ -419,6 +434,122 @@ private slots:
       }
       QCOMPARE(width, ringAt[dpi]);
     }
+  }
+
+  // Under high contrast every control's edge stands at least 3 : 1 from the
+  // window all round, a line of a pixel at 96 DPI within its outer two, and
+  // so does a slider's track on both sides of the thumb.
+  void edgesStandOutInHighContrast_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("pressed");
+    for (const auto& [style, desktop] : LOOKS) {
+      if (!IsHighContrast(desktop)) {
+        continue;
+      }
+      QTest::newRow(qPrintable(RowName(style, desktop, "slider"))) << style << desktop << "fScrServo(2)" << false;
+      QTest::newRow(qPrintable(RowName(style, desktop, "toggle"))) << style << desktop << "chkCtrlBit(2)" << false;
+      QTest::newRow(qPrintable(RowName(style, desktop, "pressed toggle")))
+          << style << desktop << "chkCtrlBit(2)" << true;
+      QTest::newRow(qPrintable(RowName(style, desktop, "push button"))) << style << desktop << "cmdStore" << false;
+    }
+  }
+
+  void edgesStandOutInHighContrast() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(QString, control);
+    QFETCH(bool, pressed);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* widget = w.get<QWidget>(control);
+    if (pressed) {
+      QVERIFY(TabTo(widget));
+      QTest::keyClick(widget, Qt::Key_Space);
+      QVERIFY(qobject_cast<QPushButton*>(widget)->isChecked());
+    }
+    QVERIFY(TabTo(w.get<QWidget>("cmdReset")));
+    QVERIFY(widget != w.get<QWidget>("cmdReset"));
+    const QImage picture = Picture(widget);
+    const double window = WindowLuminance(w.form.get());
+    const int band = DevicePixels(widget, picture, 2);
+    const QRect inner = picture.rect().adjusted(band, band, -band, -band);
+    std::vector<double> ratios;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (!inner.contains(x, y)) {
+          ratios.push_back(ContrastOfLuminances(Luminance(picture.pixel(x, y)), window));
+        }
+      }
+    }
+    const qsizetype line = RingArea(picture.size(), DevicePixels(widget, picture, 1));
+    std::nth_element(ratios.begin(), ratios.begin() + (line - 1), ratios.end(), std::greater<>());
+    qInfo("edge %.2f : 1 against the window over a line's worth of pixels", ratios[std::size_t(line - 1)]);
+    QVERIFY2(ratios[std::size_t(line - 1)] >= 3, qPrintable(QString::number(ratios[std::size_t(line - 1)])));
+    if (auto* slider = qobject_cast<ServoSlider*>(widget)) {
+      for (const QStyle::SubControl track : {QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage}) {
+        const double ratio = ContrastOfLuminances(MeanLuminance(picture, MiddleOf(picture, slider, track)), window);
+        qInfo("track %.2f : 1 against the window", ratio);
+        QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+      }
+    }
+  }
+
+  // A port item reached from the keyboard is highlighted, disabled or not:
+  // its picture changes by at least 3 : 1 over a two-pixel ring's worth.
+  void reachedPortItemsAreHighlighted_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<bool>("enabled");
+    for (const auto& [style, desktop] : LOOKS) {
+      QTest::newRow(qPrintable(RowName(style, desktop, "enabled item"))) << style << desktop << true;
+      QTest::newRow(qPrintable(RowName(style, desktop, "disabled item"))) << style << desktop << false;
+    }
+  }
+
+  void reachedPortItemsAreHighlighted() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(bool, enabled);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    // No port can be opened: the items the keys stop on are disabled,
+    // Connect is not.
+    Window w({Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing});
+    QVERIFY(w.showAndActivate());
+    auto* menu = w.get<QMenu>("mnuPort");
+    QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), w.portItem(2));
+    const QImage onCom2 = Picture(menu);
+    QAction* connect = w.action("mnuPortConnect");
+    for (int step = 0; step < 3; ++step) {
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QCOMPARE(menu->activeAction(), connect);
+    const QImage onConnect = Picture(menu);
+    QAction* item = enabled ? connect : w.portItem(2);
+    QCOMPARE(item->isEnabled(), enabled);
+    const qreal scale = onCom2.devicePixelRatio();
+    const QRect place = menu->actionGeometry(item);
+    const QRect device(qRound(place.x() * scale), qRound(place.y() * scale), qRound(place.width() * scale),
+                       qRound(place.height() * scale));
+    const QImage highlighted = (enabled ? onConnect : onCom2).copy(device);
+    const QImage plain = (enabled ? onCom2 : onConnect).copy(device);
+    const double ratio =
+        ContrastReachedBy(plain, highlighted, RingArea(device.size(), DevicePixels(menu, highlighted, 2)));
+    qInfo("highlight %.2f : 1 over a ring's worth of pixels", ratio);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
   }
 
   // A pressed output's face stands at least 3 : 1 from a released one's, and
