@@ -26,6 +26,13 @@ private slots:
     const QString json = dir.filePath(QStringLiteral("figures.json"));
     QProcess bench;
     bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A bus nobody serves: with none at all, libdbus would try to launch one
+    // through X11, and that leaks.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + dir.filePath("no-bus"));
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    bench.setProcessEnvironment(environment);
     bench.start(QStringLiteral(QUINTREL_BENCH), {"--seconds", "1", "--starts", "2", "--json", json});
     QVERIFY(bench.waitForFinished(240000));
     QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
