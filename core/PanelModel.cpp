@@ -24,12 +24,16 @@ void PanelModel::Store() {
   state_.storedServoPos = state_.servoPos;
 }
 
-void PanelModel::Recall() {
-  state_.ctrlBits = state_.storedCtrlBits;
+void PanelModel::Recall() { SetControls(state_.storedCtrlBits, state_.storedServoPos); }
+
+void PanelModel::ApplyPose(const Pose& pose) { SetControls(pose.ctrlBits, pose.servoPos); }
+
+void PanelModel::SetControls(std::uint8_t ctrlBits, const std::array<std::uint8_t, CHANNEL_COUNT>& servoPos) {
+  state_.ctrlBits = ctrlBits;
 
   // From the top bit down; each toggle that changes recomputes ctrlBits
-  // through its click, which ends equal to the stored bits.
-  unsigned rest = state_.storedCtrlBits;
+  // through its click, which ends equal to the given bits.
+  unsigned rest = ctrlBits;
   for (int n = CHANNEL_COUNT - 1; n >= 0; --n) {
     const unsigned weight = 1u << n;
     if (rest >= weight) {
@@ -42,7 +46,7 @@ void PanelModel::Recall() {
 
   // A slider that moves refreshes the readouts through its notification.
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
-    state_.servoPos[i] = state_.storedServoPos[i];
+    state_.servoPos[i] = servoPos[i];
     view_.setSliderValue(i, state_.servoPos[i]);
   }
 }

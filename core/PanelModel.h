@@ -2,6 +2,7 @@
 
 #include "core/PanelState.h"
 #include "core/PanelView.h"
+#include "core/Pose.h"
 
 namespace quintrel {
 
@@ -18,11 +19,15 @@ public:
   void TakeSliderValue(int index);
   void Store();
   void Recall();
+  // The pose's values, set as Recall sets the stored ones.
+  void ApplyPose(const Pose& pose);
   void ResetAll();
   void CenterServo(int index);
   void UpdatePosLabels();
 
 private:
+  void SetControls(std::uint8_t ctrlBits, const std::array<std::uint8_t, CHANNEL_COUNT>& servoPos);
+
   PanelView& view_;
   PanelState state_;
 };
