@@ -29,6 +29,7 @@ QString PoseTexts::Open() { return tr("&Open..."); }
 QString PoseTexts::Play() { return tr("&Play"); }
 QString PoseTexts::Loop() { return tr("&Loop"); }
 QString PoseTexts::Stop() { return tr("S&top"); }
+QString PoseTexts::MotionMenu() { return tr("&Motion"); }
 QString PoseTexts::MenuItem() { return tr("P&oses..."); }
 
 QString PoseTexts::DefaultName(int number) { return tr("Pose %1").arg(number); }
@@ -111,6 +112,17 @@ QString PoseTexts::Problem(const PoseFileProblem& problem) {
     case Field::None: break;
   }
   return {};
+}
+
+QString PoseTexts::StepPlaying(const QString& name, int place, int count) {
+  return tr("Playing %1, %2 of %3").arg(name).arg(place).arg(count);
+}
+QString PoseTexts::StepLate(const QString& name, int place, int count, int travelMs) {
+  return tr("Playing %1, %2 of %3: at this speed limit it takes longer than its travel time of %4 ms.")
+      .arg(name)
+      .arg(place)
+      .arg(count)
+      .arg(travelMs);
 }
 
 QString PoseTexts::Applied(const QString& name) { return tr("%1 applied").arg(name); }

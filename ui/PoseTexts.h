@@ -29,6 +29,7 @@ public:
   static QString Play();
   static QString Loop();
   static QString Stop();
+  static QString MotionMenu();
   static QString MenuItem();
 
   static QString DefaultName(int number);
@@ -41,6 +42,10 @@ public:
   static QString SaveFailed(const QString& file);
   static QString OpenFailed(const QString& file);
   static QString SystemReason(const QString& reason);
+
+  // The line under the list while a sequence plays.
+  static QString StepPlaying(const QString& name, int place, int count);
+  static QString StepLate(const QString& name, int place, int count, int travelMs);
 
   // A file refused, in one sentence that names the line.
   static QString Problem(const PoseFileProblem& problem);

@@ -11,7 +11,9 @@
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
 #include "ui/PlainTip.h"
+#include "ui/PoseTexts.h"
 #include "ui/ServoSlider.h"
+#include "ui/frmPoses.h"
 
 #include <algorithm>
 #include <chrono>
@@ -170,6 +172,11 @@ void frmMain::createMenus() {
   mnuPortReconnect = mnuPort->addAction(Messages::ReconnectItem());
   mnuPortReconnect->setObjectName(QStringLiteral("mnuPortReconnect"));
   mnuPortReconnect->setCheckable(true);
+
+  mnuMotion = menuBar()->addMenu(PoseTexts::MotionMenu());
+  mnuMotion->setObjectName(QStringLiteral("mnuMotion"));
+  mnuMotionPoses = mnuMotion->addAction(PoseTexts::MenuItem());
+  mnuMotionPoses->setObjectName(QStringLiteral("mnuMotionPoses"));
 }
 
 void frmMain::placeControls() {
@@ -325,6 +332,7 @@ void frmMain::wireEvents() {
   connect(mnuPortConnect, &QAction::triggered, this, [this] { link_.ToggleConnection(); });
   connect(mnuPortReconnect, &QAction::toggled, this, [this](bool on) { link_.SetAutoReconnect(on); });
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
+  connect(mnuMotionPoses, &QAction::triggered, this, &frmMain::showPoses);
   if (scroller_ != nullptr) {
     // What has the keyboard focus is on view, a slider's thumb as it moves.
     focusFollower_ =
@@ -353,6 +361,15 @@ void frmMain::Initialize() {
   panel_.ResetAll();
   panel_.Store();
   link_.ListPortsWith(listPorts_);
+}
+
+void frmMain::showPoses() {
+  if (poses_ == nullptr) {
+    poses_ = new frmPoses(panel_, this);
+  }
+  poses_->show();
+  poses_->raise();
+  poses_->activateWindow();
 }
 
 void frmMain::devicesChanged() {

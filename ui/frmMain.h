@@ -24,6 +24,7 @@ namespace quintrel {
 
 class Announcer;
 class ClickableLabel;
+class frmPoses;
 class ServoSlider;
 
 // The panel's one window: it owns the controls, the panel state, the serial
@@ -63,6 +64,7 @@ private:
   void wireEvents();
   void Initialize();
   void showPortItemTip(QAction* item);
+  void showPoses();
 
   // PanelView
   bool toggleChecked(int index) const override;
@@ -118,6 +120,9 @@ private:
   QAction* mnuPortSep2 = nullptr;
   QAction* mnuPortReconnect = nullptr;
   QPointer<QMessageBox> connectionLostBox_;
+  QMenu* mnuMotion = nullptr;
+  QAction* mnuMotionPoses = nullptr;
+  frmPoses* poses_ = nullptr;  // made when first asked for, then kept with its list
 
   DeviceSerialPort* MSComm1 = new DeviceSerialPort(ports_, this);
   PanelModel panel_{*this};
