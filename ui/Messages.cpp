@@ -1,7 +1,10 @@
 #include "ui/Messages.h"
 
+#include "core/PoseList.h"
 #include "core/PulseText.h"
+#include "core/ServoLimits.h"
 #include "link/SerialPortError.h"
+#include "ui/PoseFile.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -308,5 +311,138 @@ QString Messages::SliderValue(int value) { return tr("%1 microseconds").arg(Puls
 QString Messages::SliderDescription(const QString& name) { return tr("microseconds. C centres %1.").arg(name); }
 
 QString Messages::CentreServoAction(const QString& number) { return tr("Centre servo %1").arg(number); }
+
+QString Messages::PosesTitle() { return tr("Poses"); }
+QString Messages::PosesListName() { return tr("Poses"); }
+QString Messages::PoseNameColumn() { return tr("Name"); }
+QString Messages::PoseTravelColumn() { return tr("Travel (ms)"); }
+QString Messages::PoseHoldColumn() { return tr("Hold (ms)"); }
+
+QString Messages::AddPoseCaption() { return tr("&Add"); }
+QString Messages::ApplyPoseCaption() { return tr("Appl&y"); }
+QString Messages::RenamePoseCaption() { return tr("&Rename"); }
+QString Messages::RemovePoseCaption() { return tr("Re&move"); }
+QString Messages::MoveUpCaption() { return tr("Move &Up"); }
+QString Messages::MoveDownCaption() { return tr("Move &Down"); }
+QString Messages::SavePosesCaption() { return tr("&Save..."); }
+QString Messages::OpenPosesCaption() { return tr("&Open..."); }
+QString Messages::PlayCaption() { return tr("&Play"); }
+QString Messages::LoopCaption() { return tr("&Loop"); }
+QString Messages::StopCaption() { return tr("S&top"); }
+QString Messages::MotionMenu() { return tr("&Motion"); }
+QString Messages::PosesItem() { return tr("P&oses..."); }
+
+QString Messages::DefaultPoseName(int number) { return tr("Pose %1").arg(number); }
+QString Messages::AddPoseTitle() { return tr("Add Pose"); }
+QString Messages::RenamePoseTitle() { return tr("Rename Pose"); }
+QString Messages::PoseNameLabel() { return tr("&Name:"); }
+QString Messages::PoseFileFilter() {
+  return tr("Quintrel poses (*%1);;All files (*)").arg(QLatin1String(POSE_FILE_SUFFIX));
+}
+QString Messages::SavePosesTitle() { return tr("Save Poses"); }
+QString Messages::OpenPosesTitle() { return tr("Open Poses"); }
+QString Messages::SavePosesFailed(const QString& file) { return tr("Could not save %1.").arg(file); }
+QString Messages::OpenPosesFailed(const QString& file) {
+  return tr("Could not open %1. The list is as it was.").arg(file);
+}
+QString Messages::SystemReason(const QString& reason) { return tr("The system says: %1").arg(reason); }
+
+QString Messages::PoseFileRefused(const PoseFileProblem& problem) {
+  const int time = int(POSE_TIME_MAX.count());
+  switch (problem.kind) {
+    case PoseFileProblem::Kind::TooLarge:
+      return tr("The file is larger than %1 MB.").arg(POSE_FILE_SIZE_MAX / (1024 * 1024));
+    case PoseFileProblem::Kind::Unreadable: return tr("The file could not be read (%1).").arg(problem.detail);
+    case PoseFileProblem::Kind::NotJson:
+      return tr("Line %1: this is not JSON (%2).").arg(problem.line).arg(problem.detail);
+    case PoseFileProblem::Kind::NotAnObject:
+      return tr("Line %1: a poses file is one JSON object, in braces.").arg(problem.line);
+    case PoseFileProblem::Kind::Missing:
+      return problem.pose == 0
+                 ? tr("Line %1: the file has no \"%2\".").arg(problem.line).arg(problem.key)
+                 : tr("Line %1: pose %2 has no \"%3\".").arg(problem.line).arg(problem.pose).arg(problem.key);
+    case PoseFileProblem::Kind::WrongVersion:
+      return tr("Line %1: the file is of version %2; this Quintrel reads version %3.")
+          .arg(problem.line)
+          .arg(problem.detail)
+          .arg(POSE_FILE_VERSION);
+    case PoseFileProblem::Kind::TooManyPoses:
+      return tr("Line %1: the file has %2 poses; a list holds at most %3.")
+          .arg(problem.line)
+          .arg(problem.count)
+          .arg(POSE_COUNT_MAX);
+    case PoseFileProblem::Kind::PositionOutOfRange:
+      return tr("Line %1: servo %2 of pose %3 is at %4, outside %5 to %6.")
+          .arg(problem.line)
+          .arg(problem.servo)
+          .arg(problem.pose)
+          .arg(problem.detail)
+          .arg(SERVO_MIN)
+          .arg(SERVO_MAX);
+    case PoseFileProblem::Kind::NameEmpty:
+      return tr("Line %1: pose %2 has an empty name.").arg(problem.line).arg(problem.pose);
+    case PoseFileProblem::Kind::NameTooLong:
+      return tr("Line %1: the name of pose %2 is %3 characters long; at most %4 fit.")
+          .arg(problem.line)
+          .arg(problem.pose)
+          .arg(problem.count)
+          .arg(POSE_NAME_MAX);
+    case PoseFileProblem::Kind::WrongType: break;
+  }
+  switch (problem.field) {
+    case PoseFileProblem::Field::Version: return tr("Line %1: \"version\" should be a whole number.").arg(problem.line);
+    case PoseFileProblem::Field::Poses:
+      return tr("Line %1: \"poses\" should be a list, in brackets.").arg(problem.line);
+    case PoseFileProblem::Field::Pose:
+      return tr("Line %1: pose %2 should be an object, in braces.").arg(problem.line).arg(problem.pose);
+    case PoseFileProblem::Field::Name:
+      return tr("Line %1: the name of pose %2 should be text, in quotes.").arg(problem.line).arg(problem.pose);
+    case PoseFileProblem::Field::Positions:
+      return tr("Line %1: the positions of pose %2 should be %3 whole numbers, in brackets.")
+          .arg(problem.line)
+          .arg(problem.pose)
+          .arg(CHANNEL_COUNT);
+    case PoseFileProblem::Field::Outputs:
+      return tr("Line %1: the outputs of pose %2 should be %3 values true or false, in brackets.")
+          .arg(problem.line)
+          .arg(problem.pose)
+          .arg(CHANNEL_COUNT);
+    case PoseFileProblem::Field::Travel:
+      return tr("Line %1: the travel time of pose %2 should be a whole number of milliseconds from 0 to %3.")
+          .arg(problem.line)
+          .arg(problem.pose)
+          .arg(time);
+    case PoseFileProblem::Field::Hold:
+      return tr("Line %1: the hold time of pose %2 should be a whole number of milliseconds from 0 to %3.")
+          .arg(problem.line)
+          .arg(problem.pose)
+          .arg(time);
+    case PoseFileProblem::Field::None: break;
+  }
+  return {};
+}
+
+QString Messages::StepPlaying(const QString& name, int place, int count) {
+  return tr("Playing %1, %2 of %3").arg(name).arg(place).arg(count);
+}
+QString Messages::StepLate(const QString& name, int place, int count, int travelMs) {
+  return tr("Playing %1, %2 of %3: at this speed limit it takes longer than its travel time of %4 ms.")
+      .arg(name)
+      .arg(place)
+      .arg(count)
+      .arg(travelMs);
+}
+
+QString Messages::PoseAppliedNews(const QString& name) { return tr("%1 applied").arg(name); }
+QString Messages::PoseAddedNews(const QString& name) { return tr("%1 added").arg(name); }
+QString Messages::PoseRemovedNews(const QString& name) { return tr("%1 removed").arg(name); }
+QString Messages::PoseMovedNews(const QString& name, int place, int count) {
+  return tr("%1 moved to %2 of %3").arg(name).arg(place).arg(count);
+}
+QString Messages::PoseRenamedNews(const QString& name) { return tr("Renamed to %1").arg(name); }
+QString Messages::PosesSavedNews(const QString& file) { return tr("Saved %1").arg(file); }
+QString Messages::PosesOpenedNews(const QString& file, int count) {
+  return count == 1 ? tr("Opened %1: 1 pose").arg(file) : tr("Opened %1: %2 poses").arg(file).arg(count);
+}
 
 }  // namespace quintrel

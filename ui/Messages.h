@@ -10,6 +10,8 @@
 
 namespace quintrel {
 
+struct PoseFileProblem;
+
 // Every text the user sees or hears, formed here from what the panel and
 // the link report, and each open to translation.
 class Messages {
@@ -73,6 +75,54 @@ public:
   static QString SliderValue(int value);
   static QString SliderDescription(const QString& name);
   static QString CentreServoAction(const QString& number);
+
+  // The Poses window and its file.
+  static QString PosesTitle();
+  static QString PosesListName();
+  static QString PoseNameColumn();
+  static QString PoseTravelColumn();
+  static QString PoseHoldColumn();
+
+  static QString AddPoseCaption();
+  static QString ApplyPoseCaption();
+  static QString RenamePoseCaption();
+  static QString RemovePoseCaption();
+  static QString MoveUpCaption();
+  static QString MoveDownCaption();
+  static QString SavePosesCaption();
+  static QString OpenPosesCaption();
+  static QString PlayCaption();
+  static QString LoopCaption();
+  static QString StopCaption();
+  static QString MotionMenu();
+  static QString PosesItem();
+
+  static QString DefaultPoseName(int number);
+  static QString AddPoseTitle();
+  static QString RenamePoseTitle();
+  static QString PoseNameLabel();
+  static QString PoseFileFilter();
+  static QString SavePosesTitle();
+  static QString OpenPosesTitle();
+  static QString SavePosesFailed(const QString& file);
+  static QString OpenPosesFailed(const QString& file);
+  static QString SystemReason(const QString& reason);
+
+  // The line under the list while a sequence plays.
+  static QString StepPlaying(const QString& name, int place, int count);
+  static QString StepLate(const QString& name, int place, int count, int travelMs);
+
+  // A poses file refused, in one sentence that names the line.
+  static QString PoseFileRefused(const PoseFileProblem& problem);
+
+  // What a screen reader says after each action.
+  static QString PoseAppliedNews(const QString& name);
+  static QString PoseAddedNews(const QString& name);
+  static QString PoseRemovedNews(const QString& name);
+  static QString PoseMovedNews(const QString& name, int place, int count);
+  static QString PoseRenamedNews(const QString& name);
+  static QString PosesSavedNews(const QString& file);
+  static QString PosesOpenedNews(const QString& file, int count);
 };
 
 }  // namespace quintrel

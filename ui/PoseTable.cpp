@@ -1,7 +1,7 @@
 #include "ui/PoseTable.h"
 
+#include "ui/Messages.h"
 #include "ui/PoseFile.h"
-#include "ui/PoseTexts.h"
 
 namespace quintrel {
 
@@ -32,9 +32,9 @@ QVariant PoseTable::headerData(int section, Qt::Orientation orientation, int rol
     return section + 1;  // the pose's place in the sequence
   }
   switch (section) {
-    case NAME: return PoseTexts::NameColumn();
-    case TRAVEL: return PoseTexts::TravelColumn();
-    case HOLD: return PoseTexts::HoldColumn();
+    case NAME: return Messages::PoseNameColumn();
+    case TRAVEL: return Messages::PoseTravelColumn();
+    case HOLD: return Messages::PoseHoldColumn();
     default: return {};
   }
 }
@@ -73,8 +73,8 @@ bool PoseTable::setData(const QModelIndex& index, const QVariant& value, int rol
 QString PoseTable::name(int row) const { return QString::fromStdString(list_.at(std::size_t(row)).name); }
 
 QString PoseTable::nextName() const {
-  return PoseTexts::DefaultName(
-      list_.FirstFreeNumber([](int number) { return PoseTexts::DefaultName(number).toStdString(); }));
+  return Messages::DefaultPoseName(
+      list_.FirstFreeNumber([](int number) { return Messages::DefaultPoseName(number).toStdString(); }));
 }
 
 QString PoseTable::Fitted(const QString& typed) {

@@ -11,7 +11,6 @@
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
 #include "ui/PlainTip.h"
-#include "ui/PoseTexts.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmPoses.h"
 
@@ -173,9 +172,9 @@ void frmMain::createMenus() {
   mnuPortReconnect->setObjectName(QStringLiteral("mnuPortReconnect"));
   mnuPortReconnect->setCheckable(true);
 
-  mnuMotion = menuBar()->addMenu(PoseTexts::MotionMenu());
+  mnuMotion = menuBar()->addMenu(Messages::MotionMenu());
   mnuMotion->setObjectName(QStringLiteral("mnuMotion"));
-  mnuMotionPoses = mnuMotion->addAction(PoseTexts::MenuItem());
+  mnuMotionPoses = mnuMotion->addAction(Messages::PosesItem());
   mnuMotionPoses->setObjectName(QStringLiteral("mnuMotionPoses"));
 }
 

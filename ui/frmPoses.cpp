@@ -1,11 +1,11 @@
 #include "ui/frmPoses.h"
 
 #include "ui/Announcer.h"
+#include "ui/Messages.h"
 #include "ui/PanelButton.h"
 #include "ui/PoseFile.h"
 #include "ui/PoseListView.h"
 #include "ui/PoseTable.h"
-#include "ui/PoseTexts.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -21,7 +21,7 @@ namespace quintrel {
 
 frmPoses::frmPoses(PanelModel& panel, QWidget* parent) : QDialog(parent), panel_(panel) {
   setObjectName(QStringLiteral("frmPoses"));
-  setWindowTitle(PoseTexts::WindowTitle());
+  setWindowTitle(Messages::PosesTitle());
   createControls();
   placeControls();
   wireEvents();
@@ -32,7 +32,7 @@ void frmPoses::createControls() {
   poses_ = new PoseTable(this);
   lstPoses = new PoseListView(this);
   lstPoses->setObjectName(QStringLiteral("lstPoses"));
-  lstPoses->setAccessibleName(PoseTexts::ListName());
+  lstPoses->setAccessibleName(Messages::PosesListName());
   lstPoses->setModel(poses_);
 
   const auto button = [this](const QString& name, const QString& caption) {
@@ -42,17 +42,17 @@ void frmPoses::createControls() {
     push->setAutoDefault(false);
     return push;
   };
-  cmdAdd = button(QStringLiteral("cmdAdd"), PoseTexts::Add());
-  cmdApply = button(QStringLiteral("cmdApply"), PoseTexts::Apply());
-  cmdRename = button(QStringLiteral("cmdRename"), PoseTexts::Rename());
-  cmdRemove = button(QStringLiteral("cmdRemove"), PoseTexts::Remove());
-  cmdMoveUp = button(QStringLiteral("cmdMoveUp"), PoseTexts::MoveUp());
-  cmdMoveDown = button(QStringLiteral("cmdMoveDown"), PoseTexts::MoveDown());
-  cmdPlay = button(QStringLiteral("cmdPlay"), PoseTexts::Play());
-  cmdLoop = button(QStringLiteral("cmdLoop"), PoseTexts::Loop());
-  cmdStop = button(QStringLiteral("cmdStop"), PoseTexts::Stop());
-  cmdOpen = button(QStringLiteral("cmdOpen"), PoseTexts::Open());
-  cmdSave = button(QStringLiteral("cmdSave"), PoseTexts::Save());
+  cmdAdd = button(QStringLiteral("cmdAdd"), Messages::AddPoseCaption());
+  cmdApply = button(QStringLiteral("cmdApply"), Messages::ApplyPoseCaption());
+  cmdRename = button(QStringLiteral("cmdRename"), Messages::RenamePoseCaption());
+  cmdRemove = button(QStringLiteral("cmdRemove"), Messages::RemovePoseCaption());
+  cmdMoveUp = button(QStringLiteral("cmdMoveUp"), Messages::MoveUpCaption());
+  cmdMoveDown = button(QStringLiteral("cmdMoveDown"), Messages::MoveDownCaption());
+  cmdPlay = button(QStringLiteral("cmdPlay"), Messages::PlayCaption());
+  cmdLoop = button(QStringLiteral("cmdLoop"), Messages::LoopCaption());
+  cmdStop = button(QStringLiteral("cmdStop"), Messages::StopCaption());
+  cmdOpen = button(QStringLiteral("cmdOpen"), Messages::OpenPosesCaption());
+  cmdSave = button(QStringLiteral("cmdSave"), Messages::SavePosesCaption());
 
   lblSequence = new QLabel(this);
   lblSequence->setObjectName(QStringLiteral("lblSequence"));
@@ -163,7 +163,7 @@ QString frmPoses::askName(const QString& title, const QString& offered) {
   dialog.setObjectName(QStringLiteral("namePrompt"));
   dialog.setWindowTitle(title);
   dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setLabelText(PoseTexts::NameLabel());
+  dialog.setLabelText(Messages::PoseNameLabel());
   dialog.setTextValue(offered);
   if (auto* edit = dialog.findChild<QLineEdit*>()) {
     edit->setMaxLength(int(POSE_NAME_MAX));
@@ -172,13 +172,13 @@ QString frmPoses::askName(const QString& title, const QString& offered) {
 }
 
 void frmPoses::add() {
-  const QString name = askName(PoseTexts::AddTitle(), poses_->nextName());
+  const QString name = askName(Messages::AddPoseTitle(), poses_->nextName());
   if (name.isEmpty() || poses_->list().full()) {
     return;
   }
   const PanelState& state = panel_.state();
   select(poses_->add(name, state.servoPos, state.ctrlBits));
-  announcer_->say(PoseTexts::Added(name));
+  announcer_->say(Messages::PoseAddedNews(name));
 }
 
 void frmPoses::apply() {
@@ -187,7 +187,7 @@ void frmPoses::apply() {
     return;
   }
   panel_.ApplyPose(poses_->list().at(std::size_t(row)));
-  announcer_->say(PoseTexts::Applied(poses_->name(row)));
+  announcer_->say(Messages::PoseAppliedNews(poses_->name(row)));
 }
 
 void frmPoses::rename() {
@@ -195,12 +195,12 @@ void frmPoses::rename() {
   if (row < 0) {
     return;
   }
-  const QString name = askName(PoseTexts::RenameTitle(), poses_->name(row));
+  const QString name = askName(Messages::RenamePoseTitle(), poses_->name(row));
   if (name.isEmpty()) {
     return;
   }
   poses_->rename(row, name);
-  announcer_->say(PoseTexts::Renamed(name));
+  announcer_->say(Messages::PoseRenamedNews(name));
 }
 
 void frmPoses::remove() {
@@ -212,7 +212,7 @@ void frmPoses::remove() {
   poses_->remove(row);
   // The pose that took its place, or the one before where it was the last.
   select(std::min(row, poses_->rowCount() - 1));
-  announcer_->say(PoseTexts::Removed(name));
+  announcer_->say(Messages::PoseRemovedNews(name));
 }
 
 void frmPoses::moveUp() {
@@ -221,7 +221,7 @@ void frmPoses::moveUp() {
     return;
   }
   select(poses_->moveUp(row));
-  announcer_->say(PoseTexts::Moved(poses_->name(row - 1), row, poses_->rowCount()));
+  announcer_->say(Messages::PoseMovedNews(poses_->name(row - 1), row, poses_->rowCount()));
 }
 
 void frmPoses::moveDown() {
@@ -230,12 +230,12 @@ void frmPoses::moveDown() {
     return;
   }
   select(poses_->moveDown(row));
-  announcer_->say(PoseTexts::Moved(poses_->name(row + 1), row + 2, poses_->rowCount()));
+  announcer_->say(Messages::PoseMovedNews(poses_->name(row + 1), row + 2, poses_->rowCount()));
 }
 
 void frmPoses::save() {
-  QFileDialog dialog(this, PoseTexts::SaveTitle(), folder_.isEmpty() ? QDir::homePath() : folder_,
-                     PoseTexts::FileFilter());
+  QFileDialog dialog(this, Messages::SavePosesTitle(), folder_.isEmpty() ? QDir::homePath() : folder_,
+                     Messages::PoseFileFilter());
   dialog.setObjectName(QStringLiteral("saveDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QLatin1String(POSE_FILE_SUFFIX).mid(1));
@@ -247,17 +247,18 @@ void frmPoses::save() {
   const QString name = QFileInfo(path).fileName();
   const QString reason = WritePoseFile(path, poses_->list().poses());
   if (!reason.isEmpty()) {
-    QMessageBox box(QMessageBox::Warning, PoseTexts::WindowTitle(), PoseTexts::SaveFailed(name), QMessageBox::Ok, this);
-    box.setInformativeText(PoseTexts::SystemReason(reason));
+    QMessageBox box(QMessageBox::Warning, Messages::PosesTitle(), Messages::SavePosesFailed(name), QMessageBox::Ok,
+                    this);
+    box.setInformativeText(Messages::SystemReason(reason));
     box.exec();
     return;
   }
-  announcer_->say(PoseTexts::Saved(name));
+  announcer_->say(Messages::PosesSavedNews(name));
 }
 
 void frmPoses::open() {
-  QFileDialog dialog(this, PoseTexts::OpenTitle(), folder_.isEmpty() ? QDir::homePath() : folder_,
-                     PoseTexts::FileFilter());
+  QFileDialog dialog(this, Messages::OpenPosesTitle(), folder_.isEmpty() ? QDir::homePath() : folder_,
+                     Messages::PoseFileFilter());
   dialog.setObjectName(QStringLiteral("openDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -268,13 +269,14 @@ void frmPoses::open() {
   folder_ = QFileInfo(path).absolutePath();
   const QString name = QFileInfo(path).fileName();
   if (const std::optional<PoseFileProblem> problem = poses_->open(path)) {
-    QMessageBox box(QMessageBox::Warning, PoseTexts::WindowTitle(), PoseTexts::OpenFailed(name), QMessageBox::Ok, this);
-    box.setInformativeText(PoseTexts::Problem(*problem));
+    QMessageBox box(QMessageBox::Warning, Messages::PosesTitle(), Messages::OpenPosesFailed(name), QMessageBox::Ok,
+                    this);
+    box.setInformativeText(Messages::PoseFileRefused(*problem));
     box.exec();
     return;
   }
   select(poses_->rowCount() > 0 ? 0 : -1);
-  announcer_->say(PoseTexts::Opened(name, poses_->rowCount()));
+  announcer_->say(Messages::PosesOpenedNews(name, poses_->rowCount()));
 }
 
 void frmPoses::showStepStarted(int index, bool late) {
@@ -284,8 +286,8 @@ void frmPoses::showStepStarted(int index, bool late) {
   const Pose& pose = played_[std::size_t(index)];
   const QString name = QString::fromStdString(pose.name);
   const int count = int(played_.size());
-  lblSequence->setText(late ? PoseTexts::StepLate(name, index + 1, count, int(pose.travel.count()))
-                            : PoseTexts::StepPlaying(name, index + 1, count));
+  lblSequence->setText(late ? Messages::StepLate(name, index + 1, count, int(pose.travel.count()))
+                            : Messages::StepPlaying(name, index + 1, count));
 }
 
 void frmPoses::showStopped() { lblSequence->clear(); }

@@ -1,6 +1,6 @@
 #include "core/PoseList.h"
+#include "ui/Messages.h"
 #include "ui/PoseFile.h"
-#include "ui/PoseTexts.h"
 
 #include <QtTest>
 
@@ -76,7 +76,7 @@ bool WriteAll(const QString& path, const QByteArray& text) {
 // What opening the file into the list says: nothing where it worked.
 QString OpenInto(const QString& path, PoseList& list) {
   const std::optional<PoseFileProblem> problem = OpenPoseFile(path, list);
-  return problem ? PoseTexts::Problem(*problem) : QString();
+  return problem ? Messages::PoseFileRefused(*problem) : QString();
 }
 
 }  // namespace
