@@ -2,6 +2,7 @@
 #include "TestWindow.h"
 
 #include "ui/ServoSlider.h"
+#include "ui/frmPoses.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -549,6 +550,48 @@ private slots:
     qInfo("highlight %.2f : 1 over a ring's worth of pixels", ratio);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!menu->isVisible());
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // In the Poses window too, the focus changes the list's and a button's
+  // picture by at least 3 : 1 over a ring's worth of pixels.
+  void posesFocusStandsOut_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("other");  // where the focus is first
+    for (const auto& [style, desktop] : LOOKS) {
+      QTest::newRow(qPrintable(RowName(style, desktop, "pose list"))) << style << desktop << "lstPoses"
+                                                                      << "cmdAdd";
+      QTest::newRow(qPrintable(RowName(style, desktop, "pose button"))) << style << desktop << "cmdAdd"
+                                                                        << "lstPoses";
+    }
+  }
+
+  void posesFocusStandsOut() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(QString, control);
+    QFETCH(QString, other);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QVERIFY(w.menuKeys(Qt::Key_M, "mnuMotion", Qt::Key_O));
+    auto* poses = w.get<frmPoses>("frmPoses");
+    QApplication::setActiveWindow(poses);
+    QVERIFY(QTest::qWaitForWindowActive(poses));
+    auto* widget = poses->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QVERIFY(TabTo(poses->findChild<QWidget*>(other)));
+    const QImage unfocused = Picture(widget);
+    QVERIFY(TabTo(widget));
+    const QImage focused = Picture(widget);
+    const qsizetype ring = RingArea(focused.size(), DevicePixels(widget, focused, 2));
+    const double ratio = ContrastReachedBy(unfocused, focused, ring);
+    qInfo("focus cue %.2f : 1 over a ring's worth of pixels", ratio);
     QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
   }
 

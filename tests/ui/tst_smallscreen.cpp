@@ -2,6 +2,7 @@
 
 #include "ui/ServoSlider.h"
 #include "ui/frmMain.h"
+#include "ui/frmPoses.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -312,6 +313,45 @@ private slots:
     for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageUp}) {
       QTest::keyClick(slider, key);
       QVERIFY2(ThumbOnView(slider), qPrintable(QStringLiteral("%1 at %2").arg(Describe(slider)).arg(slider->value())));
+    }
+  }
+
+  // The Poses window, opened with Alt+M, O, fits the screen whole, frame
+  // and all, and each of its controls has the room its text asks for.
+  void posesWindowFitsTheScreen_data() { addRows(); }
+  void posesWindowFitsTheScreen() {
+    QFETCH(Case, row);
+    if (!HoldsTheLaidOutWindow(QGuiApplication::primaryScreen()->size())) {
+      QSKIP("a screen too small for the laid-out window");
+    }
+    QVERIFY(open(row.points));
+    QTest::keyClick(form_.get(), Qt::Key_M, Qt::AltModifier);
+    auto* menu = get<QMenu>(QStringLiteral("mnuMotion"));
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_O);
+    auto* poses = get<frmPoses>(QStringLiteral("frmPoses"));
+    QVERIFY(QTest::qWaitForWindowExposed(poses));
+    const QRect available = poses->screen()->availableGeometry();
+    const QRect frame = poses->frameGeometry();
+    qInfo("Poses window %d x %d with its frame on %d x %d", frame.width(), frame.height(), available.width(),
+          available.height());
+    QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+    for (QWidget* control : poses->findChildren<QWidget*>()) {
+      if (!control->isVisible() || control->parentWidget() != poses) {
+        continue;
+      }
+      QVERIFY2(WhollyOnView(control), qPrintable(Describe(control)));
+      if (qobject_cast<QPushButton*>(control) != nullptr) {
+        const QSize wanted = control->sizeHint();
+        QVERIFY2(control->width() >= wanted.width() && control->height() >= wanted.height(),
+                 qPrintable(QStringLiteral("%1: %2 x %3 of %4 x %5")
+                                .arg(control->objectName())
+                                .arg(control->width())
+                                .arg(control->height())
+                                .arg(wanted.width())
+                                .arg(wanted.height())));
+      }
     }
   }
 
