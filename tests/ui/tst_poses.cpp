@@ -75,6 +75,8 @@ void Type(const QString& text) {
 
 struct Panel : Window {
   Panel() : Window(quintrel::PortTable{}) {}
+  // COM1 on a pseudo-terminal that plays the board.
+  explicit Panel(const Behind4& behind) : Window(behind) {}
 
   // Motion > Poses... from the keyboard.
   frmPoses* openPoses() {
@@ -161,8 +163,9 @@ private slots:
     }
     enabled.sort();
     QCOMPARE(enabled, (QStringList{"cmdAdd", "cmdOpen", "cmdSave", "cmdStop"}));
-    // Asked again, the same window comes back.
-    poses->close();
+    // Escape closes it; asked again, the same window comes back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!poses->isVisible());
     QCOMPARE(w.openPoses(), poses);
   }
 
@@ -240,6 +243,27 @@ private slots:
     QCOMPARE(w.state().ctrlBits, 0x81);
     QCOMPARE(w.state().storedServoPos[0], 154);
     QCOMPARE(shown.said, QStringList{"Pose 1 applied"});
+  }
+
+  // While connected, the frames carry the pose once it is applied.
+  void anAppliedPoseGoesOutInTheFrames() {
+    REQUIRE_PTY();
+    Panel w(Behind4{Behind::Free, Behind::Nothing, Behind::Nothing, Behind::Nothing});
+    QVERIFY(w.showAndActivate());
+    QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C));
+    w.slider(2)->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.slider(2), Qt::Key_Up);
+    w.toggle(3)->setFocus();
+    QTest::keyClick(w.toggle(3), Qt::Key_Space);
+    frmPoses* poses = w.openPoses();
+    QVERIFY(poses != nullptr);
+    AddPose(poses);
+    QVERIFY(Activate(w.form.get()));
+    Click(w.get<QPushButton>("cmdReset"));
+    QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9).toHex(' ') == "00 9a 9a 9a 9a 9a 9a 9a 9a"; }));
+    // Output 4 is bit 3; servo 3 at 157 is 9d.
+    Press(poses, Qt::Key_Y);
+    QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9).toHex(' ') == "08 9a 9a 9d 9a 9a 9a 9a 9a"; }));
   }
 
   // Rename, Remove and the moves act on the selected pose and say so; the
