@@ -3,6 +3,9 @@
 # the virtual board): real windows under Xvfb with a window manager, a few
 # outputs switched on and servos moved by mouse clicks.
 #
+# scripts/screenshot.sh poses makes docs/poses.png instead: the Poses window
+# with three poses, beside the panel.
+#
 # scripts/screenshot.sh windows makes docs/screenshot-windows-144dpi.png and
 # docs/screenshot-windows-192dpi.png instead: the release zip's quintrel.exe
 # under Wine at 150 % and 200 % scaling (see ./run windows for its Qt).
@@ -98,5 +101,63 @@ shoot() {
   echo "wrote $picture"
 }
 
+# The Poses window, opened from the keyboard, with three poses added and
+# the second one's travel time typed into its cell.
+shoot_poses() {
+  local picture=$1
+  local display=:94
+  Xvfb "$display" -screen 0 1000x560x24 >/dev/null 2>&1 &
+  local xvfb=$!
+  sleep 1
+  DISPLAY=$display openbox >/dev/null 2>&1 &
+  local wm=$!
+  sleep 1
+  DISPLAY=$display build/app/quintrel >/dev/null 2>&1 &
+  local app=$!
+  sleep 3
+  export DISPLAY=$display
+  local window
+  window=$(xdotool search --onlyvisible --name "^Quintrel" | head -1)
+  xdotool windowactivate --sync "$window"
+  sleep 0.3
+  xdotool key alt+m
+  sleep 0.3
+  xdotool key o
+  sleep 1
+  local poses
+  poses=$(xdotool search --onlyvisible --name "^Poses$" | head -1)
+  # Apart from the panel, so that the picture holds the Poses window alone.
+  xdotool windowmove "$window" 0 40
+  xdotool windowmove "$poses" 500 60
+  sleep 0.5
+  xdotool windowactivate --sync "$poses"
+  for name in "Home" "Wave up" "Wave down"; do
+    xdotool key alt+a
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    sleep 0.3
+  done
+  xdotool key Up Right
+  xdotool type --delay 20 "400"
+  xdotool key Return
+  sleep 0.5
+  xdotool mousemove 990 550
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$poses")"
+  # The window with its frame, on the empty screen's black, which is cut away.
+  import -window root png:- |
+    convert - -crop "$((WIDTH + 30))x$((HEIGHT + 60))+$((X - 15))+$((Y - 45))" +repage \
+      -bordercolor black -border 1 -trim +repage "$picture"
+  kill "$app" "$wm" "$xvfb"
+  wait "$app" "$wm" "$xvfb" 2>/dev/null || true
+  echo "wrote $picture"
+}
+
+if [ "${1:-}" = poses ]; then
+  shoot_poses docs/poses.png
+  exit 0
+fi
 shoot build/app/quintrel docs/screenshot.png no 0
 shoot build/demo/quintrel-demo docs/demo.png yes 330
