@@ -352,7 +352,8 @@ QString Messages::PoseFileRefused(const PoseFileProblem& problem) {
   switch (problem.kind) {
     case PoseFileProblem::Kind::TooLarge:
       return tr("The file is larger than %1 MB.").arg(POSE_FILE_SIZE_MAX / (1024 * 1024));
-    case PoseFileProblem::Kind::Unreadable: return tr("The file could not be read (%1).").arg(problem.detail);
+    case PoseFileProblem::Kind::Unreadable:
+      return tr("The file could not be read. %1").arg(SystemReason(problem.detail));
     case PoseFileProblem::Kind::NotJson:
       return tr("Line %1: this is not JSON (%2).").arg(problem.line).arg(problem.detail);
     case PoseFileProblem::Kind::NotAnObject:

@@ -173,8 +173,14 @@ private slots:
 
   void aMissingFileIsRefused() {
     PoseList list = CurrentList();
+    // The reason is the system's own.
+#ifdef Q_OS_WIN
+    const QString reason = QStringLiteral("Path not found.");
+#else
+    const QString reason = QStringLiteral("No such file or directory");
+#endif
     QCOMPARE(OpenInto(QStringLiteral("/nonexistent/a.json"), list),
-             QStringLiteral("The file could not be read (No such file or directory)."));
+             QStringLiteral("The file could not be read. The system says: ") + reason);
     QVERIFY(Same(list.poses(), CurrentList().poses()));
   }
 
