@@ -119,7 +119,7 @@ private:
 }  // namespace
 
 int LineAt(const QByteArray& text, qsizetype offset) {
-  return int(QByteArrayView(text).first(std::min(offset, text.size())).count('\n')) + 1;
+  return int(QByteArrayView(text).first(std::clamp(offset, qsizetype(0), text.size())).count('\n')) + 1;
 }
 
 int JsonLine(const QByteArray& text, const JsonPath& path) { return LineAt(text, Walker(text).find(path)); }

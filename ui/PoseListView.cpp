@@ -4,7 +4,6 @@
 #include "ui/Contrast.h"
 #include "ui/PoseTable.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
@@ -45,7 +44,6 @@ PoseListView::PoseListView(QWidget* parent) : QTableView(parent) {
   // Tab goes on to the buttons; the arrow keys move among the cells.
   setTabKeyNavigation(false);
   setWordWrap(false);
-  horizontalHeader()->setStretchLastSection(false);
 }
 
 void PoseListView::paintEvent(QPaintEvent* event) {

@@ -93,11 +93,8 @@ void frmPoses::placeControls() {
   }
 
   QWidget* previous = lstPoses;
-  for (QWidget* next :
-       {static_cast<QWidget*>(cmdAdd), static_cast<QWidget*>(cmdApply), static_cast<QWidget*>(cmdRename),
-        static_cast<QWidget*>(cmdRemove), static_cast<QWidget*>(cmdMoveUp), static_cast<QWidget*>(cmdMoveDown),
-        static_cast<QWidget*>(cmdPlay), static_cast<QWidget*>(cmdLoop), static_cast<QWidget*>(cmdStop),
-        static_cast<QWidget*>(cmdOpen), static_cast<QWidget*>(cmdSave)}) {
+  for (QWidget* next : std::initializer_list<QWidget*>{cmdAdd, cmdApply, cmdRename, cmdRemove, cmdMoveUp, cmdMoveDown,
+                                                       cmdPlay, cmdLoop, cmdStop, cmdOpen, cmdSave}) {
     setTabOrder(previous, next);
     previous = next;
   }
