@@ -79,8 +79,7 @@ void ControllerLink::RetryHeldPortsLater() {
     return;
   }
   qCInfo(lcProbe, "held ports probed again in %lld ms (retry %zu of %zu)",
-         static_cast<long long>(probeRetryDelays_[probeRetries_].count()), probeRetries_ + 1,
-         probeRetryDelays_.size());
+         static_cast<long long>(probeRetryDelays_[probeRetries_].count()), probeRetries_ + 1, probeRetryDelays_.size());
   probeRetry_->start(probeRetryDelays_[probeRetries_++]);
 }
 
@@ -219,6 +218,7 @@ void ControllerLink::ShowConnectedAndSend() {
 }
 
 void ControllerLink::Disconnect() {
+  park_.reset();
   Timer1->stop();
   port_.setPortOpen(false);
   qCInfo(lcLink, "disconnected from %s", qUtf8Printable(Named(port_.commPort(), port_.ports())));
@@ -326,6 +326,9 @@ void ControllerLink::ReconnectIfBack() {
 }
 
 void ControllerLink::Tick() {
+  if (beforeTick_) {
+    beforeTick_();
+  }
   // Bytes still waiting: a healthy driver may report the last frame for a
   // moment (the 8250 driver does on a busy machine), so this tick sends
   // nothing and leaves the board its gap. Still waiting a tick later, the
@@ -349,7 +352,12 @@ void ControllerLink::Tick() {
   }
   waitedLastTick_ = false;
   EndStall();
-  const ControllerFrame frame = EncodeFrame(state_);
+  // A tick after the centred frame it is surely on the line: close now.
+  if (park_ && park_->centredSent) {
+    FinishPark();
+    return;
+  }
+  const ControllerFrame frame = NextFrame();
   port_.output(QByteArrayView(frame.data(), static_cast<qsizetype>(frame.size())));
 }
 
@@ -357,6 +365,39 @@ void ControllerLink::EndStall() {
   if (stallDrops_ > 0) {
     qCInfo(lcTick, "line stall over after %llu drops", static_cast<unsigned long long>(stallDrops_));
     stallDrops_ = 0;
+  }
+}
+
+ControllerFrame ControllerLink::NextFrame() {
+  PanelState sent = state_;
+  if (!park_) {
+    sent.servoPos = motion_.Advance(state_.servoPos);
+    return EncodeFrame(sent);
+  }
+  // The outputs go off before any servo moves.
+  sent.ctrlBits = 0;
+  if (!park_->outputsOffSent) {
+    park_->outputsOffSent = true;
+    sent.servoPos = motion_.sent();
+  } else {
+    sent.servoPos = motion_.Advance(CenteredPositions(), motion_.limit() != 0 ? motion_.limit() : PARK_SPEED);
+  }
+  park_->centredSent = sent.servoPos == CenteredPositions();
+  return EncodeFrame(sent);
+}
+
+void ControllerLink::Park(std::function<void()> parked) {
+  if (!view_.isShownConnected() || park_) {
+    return;
+  }
+  park_ = ParkRun{std::move(parked)};
+}
+
+void ControllerLink::FinishPark() {
+  const std::function<void()> parked = std::move(park_->parked);
+  Disconnect();
+  if (parked) {
+    parked();
   }
 }
 

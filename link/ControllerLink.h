@@ -2,6 +2,7 @@
 
 #include "core/LineTiming.h"
 #include "core/PanelState.h"
+#include "core/ServoMotion.h"
 #include "link/LinkView.h"
 #include "link/PortTable.h"
 #include "link/SerialPort.h"
@@ -57,6 +58,21 @@ public:
   // same adapter comes back; off unless the user turns it on.
   void SetAutoReconnect(bool on);
 
+  // How fast the sent positions follow the panel's, in us of pulse width
+  // per second; 0, as at every start, sends the panel's own.
+  void SetSpeedLimit(int usPerSecond) { motion_.SetLimit(usPerSecond); }
+  const ServoPositions& sentPositions() const { return motion_.sent(); }
+  // Runs on every tick before its frame is built, whether it goes out or not.
+  void SetBeforeTick(std::function<void()> beforeTick) { beforeTick_ = std::move(beforeTick); }
+
+  // While connected: a frame with the outputs off, then every servo to the
+  // centre at the speed limit (PARK_SPEED where there is none); once a frame
+  // with all centred has gone out, disconnects and tells parked.
+  void Park(std::function<void()> parked);
+  // The servos follow the panel again, from where they are.
+  void CancelPark() { park_.reset(); }
+  bool parking() const { return park_.has_value(); }
+
   bool portAvailable(int port) const { return portAvailable_[port - 1]; }
   // The cycle's timer, to watch.
   const TransmitTimer* transmitTimer() const { return Timer1; }
@@ -80,6 +96,8 @@ private:
   void EndStall();
   void OnLineFailed(const QString& devicePath, const QString& systemMessage);
   void TakePorts(PortTable fresh);
+  ControllerFrame NextFrame();
+  void FinishPark();
 
   SerialPort& port_;
   const PanelState& state_;
@@ -98,8 +116,16 @@ private:
   std::optional<DeviceIdentity> awaited_;  // the adapter whose line was lost, while it may come back
   bool awaitedWasChosen_ = false;          // and whether the user had chosen its item
   QTimer* probeRetry_ = new QTimer(this);
-  bool waitedLastTick_ = false;      // the last tick found bytes still waiting
+  bool waitedLastTick_ = false;   // the last tick found bytes still waiting
   std::uint64_t stallDrops_ = 0;  // ticks that dropped what waited, in this stall
+  ServoMotion motion_;
+  std::function<void()> beforeTick_;
+  struct ParkRun {
+    std::function<void()> parked;
+    bool outputsOffSent = false;
+    bool centredSent = false;
+  };
+  std::optional<ParkRun> park_;
   TransmitTimer* Timer1 = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
 };
 
