@@ -38,6 +38,10 @@ QString Messages::PortItem(int port) { return tr("COM%1").arg(port); }
 QString Messages::ConnectCaption() { return tr("&Connect"); }
 QString Messages::DisconnectCaption() { return tr("&Disconnect"); }
 QString Messages::ReconnectItem() { return tr("Reconnect &Automatically"); }
+QString Messages::SpeedLimitMenu() { return tr("Speed &Limit"); }
+QString Messages::SpeedLimitOff() { return tr("&Off"); }
+QString Messages::SpeedLimitItem(int usPerSecond) { return tr("%1 µs/s").arg(usPerSecond); }
+QString Messages::ParkItem() { return tr("&Park and Disconnect"); }
 QString Messages::OutputsHeading() { return tr("Control Outputs"); }
 QString Messages::ServosHeading() { return tr("Servos"); }
 QString Messages::OutputName(int number) { return tr("Output %1").arg(number); }
@@ -301,6 +305,7 @@ QString Messages::ConnectedNews(int port, const PortEntry& entry) {
 }
 
 QString Messages::DisconnectedNews() { return tr("Disconnected"); }
+QString Messages::ParkedNews() { return tr("Parked, disconnected"); }
 
 QString Messages::PortArrivedNews(int port, const PortEntry& entry) {
   return tr("COM%1 available: %2").arg(port).arg(entry.devicePath);

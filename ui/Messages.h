@@ -29,6 +29,10 @@ public:
   static QString ConnectCaption();
   static QString DisconnectCaption();
   static QString ReconnectItem();
+  static QString SpeedLimitMenu();
+  static QString SpeedLimitOff();
+  static QString SpeedLimitItem(int usPerSecond);
+  static QString ParkItem();
   static QString OutputsHeading();
   static QString ServosHeading();
   static QString OutputName(int number);
@@ -70,6 +74,8 @@ public:
   static QString ConnectedNews(int port, const PortEntry& entry);
   static QString DisconnectedNews();
   static QString PortArrivedNews(int port, const PortEntry& entry);
+  // The park ends with the disconnect, which says only that.
+  static QString ParkedNews();
 
   // What assistive technologies read off the controls.
   static QString SliderValue(int value);

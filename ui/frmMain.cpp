@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -174,8 +175,28 @@ void frmMain::createMenus() {
 
   mnuMotion = menuBar()->addMenu(Messages::MotionMenu());
   mnuMotion->setObjectName(QStringLiteral("mnuMotion"));
+  mnuMotionLimit = mnuMotion->addMenu(Messages::SpeedLimitMenu());
+  mnuMotionLimit->setObjectName(QStringLiteral("mnuMotionLimit"));
+  auto* limits = new QActionGroup(mnuMotionLimit);
+  for (std::size_t n = 0; n < mnuMotionLimitItem.size(); ++n) {
+    const int limit = n == 0 ? 0 : SPEED_LIMITS[n - 1];
+    QAction* item = mnuMotionLimit->addAction(n == 0 ? Messages::SpeedLimitOff() : Messages::SpeedLimitItem(limit));
+    item->setObjectName(limit == 0 ? QStringLiteral("mnuMotionLimitOff")
+                                   : QStringLiteral("mnuMotionLimit%1").arg(limit));
+    item->setCheckable(true);
+    // Off at every start: every frame is then as the sliders set it.
+    item->setChecked(limit == 0);
+    item->setActionGroup(limits);
+    connect(item, &QAction::triggered, this, [this, limit] { chooseSpeedLimit(limit); });
+    mnuMotionLimitItem[n] = item;
+  }
+  mnuMotionPark = mnuMotion->addAction(Messages::ParkItem());
+  mnuMotionPark->setObjectName(QStringLiteral("mnuMotionPark"));
+  mnuMotionPark->setEnabled(false);  // nothing to park while disconnected
+  mnuMotion->addSeparator();
   mnuMotionPoses = mnuMotion->addAction(Messages::PosesItem());
   mnuMotionPoses->setObjectName(QStringLiteral("mnuMotionPoses"));
+  LetKeyboardReachDisabledItems(mnuMotion);
 }
 
 void frmMain::placeControls() {
@@ -298,11 +319,26 @@ void frmMain::orderTabStops() {
 
 void frmMain::wireEvents() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
-    connect(chkCtrlBit[i], &QPushButton::toggled, this, [this] { panel_.RecomputeCtrlBits(); });
-    connect(fScrServo[i], &ServoSlider::valueChanged, this, [this, i] { panel_.TakeSliderValue(i); });
-    connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] { panel_.TakeSliderValue(i); });
-    connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] { panel_.CenterServo(i); });
-    connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] { panel_.CenterServo(i); });
+    connect(chkCtrlBit[i], &QPushButton::toggled, this, [this] {
+      panel_.RecomputeCtrlBits();
+      cancelPark();
+    });
+    connect(fScrServo[i], &ServoSlider::valueChanged, this, [this, i] {
+      panel_.TakeSliderValue(i);
+      cancelPark();
+    });
+    connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] {
+      panel_.TakeSliderValue(i);
+      cancelPark();
+    });
+    connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] {
+      cancelPark();
+      panel_.CenterServo(i);
+    });
+    connect(fScrServo[i], &ServoSlider::centreRequested, this, [this, i] {
+      cancelPark();
+      panel_.CenterServo(i);
+    });
     // The value stays as it was, so a screen reader would say nothing.
     connect(fScrServo[i], &ServoSlider::pressedAgainstEnd, this, [this, i] {
       const int value = fScrServo[i]->value();
@@ -311,15 +347,18 @@ void frmMain::wireEvents() {
   }
   // These change controls out of sight: say what changed, where the focus is.
   connect(cmdStore, &QPushButton::clicked, this, [this] {
+    cancelPark();
     panel_.Store();
     announcer_->say(Messages::StoredNews());
   });
   connect(cmdRecall, &QPushButton::clicked, this, [this] {
+    cancelPark();
     const PanelState before = panel_.state();
     panel_.Recall();
     announcer_->say(Messages::RecalledNews(before, panel_.state()));
   });
   connect(cmdReset, &QPushButton::clicked, this, [this] {
+    cancelPark();
     panel_.ResetAll();
     announcer_->say(Messages::ResetNews());
   });
@@ -332,6 +371,7 @@ void frmMain::wireEvents() {
   connect(mnuPortReconnect, &QAction::toggled, this, [this](bool on) { link_.SetAutoReconnect(on); });
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
   connect(mnuMotionPoses, &QAction::triggered, this, &frmMain::showPoses);
+  connect(mnuMotionPark, &QAction::triggered, this, &frmMain::park);
   if (scroller_ != nullptr) {
     // What has the keyboard focus is on view, a slider's thumb as it moves.
     focusFollower_ =
@@ -375,6 +415,17 @@ void frmMain::devicesChanged() {
   qCInfo(lcUi, "serial devices may have come or gone");
   link_.DevicesChanged();
 }
+
+void frmMain::chooseSpeedLimit(int usPerSecond) {
+  cancelPark();
+  link_.SetSpeedLimit(usPerSecond);
+}
+
+void frmMain::park() {
+  link_.Park([this] { announcer_->say(Messages::ParkedNews()); });
+}
+
+void frmMain::cancelPark() { link_.CancelPark(); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
   releasePort();
@@ -430,6 +481,7 @@ bool frmMain::isShownConnected() const { return mnuPortConnect->text() != Messag
 
 void frmMain::showConnected(bool connected) {
   mnuPortConnect->setText(connected ? Messages::DisconnectCaption() : Messages::ConnectCaption());
+  mnuMotionPark->setEnabled(connected);
   // While connected no port can be chosen: the items that could be say why
   // they are disabled now, for the tooltip and a screen reader alike.
   for (int n = 1; n <= PORT_COUNT; ++n) {

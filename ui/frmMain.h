@@ -65,6 +65,10 @@ private:
   void Initialize();
   void showPortItemTip(QAction* item);
   void showPoses();
+  void chooseSpeedLimit(int usPerSecond);
+  void park();
+  // Whatever the user does while the servos park stops the park.
+  void cancelPark();
 
   // PanelView
   bool toggleChecked(int index) const override;
@@ -119,9 +123,13 @@ private:
   QAction* mnuPortConnect = nullptr;
   QAction* mnuPortSep2 = nullptr;
   QAction* mnuPortReconnect = nullptr;
-  QPointer<QMessageBox> connectionLostBox_;
   QMenu* mnuMotion = nullptr;
+  QMenu* mnuMotionLimit = nullptr;
+  // Off first, then each of SPEED_LIMITS.
+  std::array<QAction*, 1 + SPEED_LIMITS.size()> mnuMotionLimitItem{};
+  QAction* mnuMotionPark = nullptr;
   QAction* mnuMotionPoses = nullptr;
+  QPointer<QMessageBox> connectionLostBox_;
   frmPoses* poses_ = nullptr;  // made when first asked for, then kept with its list
 
   DeviceSerialPort* MSComm1 = new DeviceSerialPort(ports_, this);
