@@ -1,6 +1,9 @@
 #include "FakeLinkView.h"
+#include "FakePanelView.h"
 #include "TestPorts.h"
 
+#include "core/PanelModel.h"
+#include "core/SequencePlayer.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceSerialPort.h"
 
@@ -12,9 +15,8 @@ namespace {
 
 // The link as the window holds it, connected to COM1 with its timer
 // stopped: each frame goes out when the test ticks.
-struct Rig : TestPorts {
-  Rig() : TestPorts(ALL_FREE) {
-    state.servoPos.fill(SERVO_CENTER);
+struct Line : TestPorts {
+  explicit Line(const PanelState& state) : TestPorts(ALL_FREE), link(port, state, view) {
     link.ScanPorts();
     port.setSettings(QStringLiteral("38400,N,8,1"));
     link.SelectFirstAvailablePort();
@@ -29,10 +31,51 @@ struct Rig : TestPorts {
   }
 
   DeviceSerialPort port{table};
-  PanelState state;
   FakeLinkView view;
-  ControllerLink link{port, state, view};
+  ControllerLink link;
 };
+
+struct OwnState {
+  PanelState state;
+};
+
+// The link on a state the test sets as it likes.
+struct Rig : OwnState, Line {
+  Rig() : Line(state) { state.servoPos.fill(SERVO_CENTER); }
+};
+
+// The panel after its start-up, its player stepped on each tick as the
+// window steps it, before the frame is built.
+struct Stage {
+  Stage() {
+    panel.attach(model);
+    model.ResetAll();
+    line.link.SetBeforeTick([this] { player.Step(); });
+  }
+
+  ControllerLink& link() { return line.link; }
+  QByteArray tick() { return line.tick(); }
+  void verifyInStep() const {
+    std::string why;
+    QVERIFY2(panel.inStep(&why), why.c_str());
+  }
+
+  FakePanelView panel;
+  PanelModel model{panel};
+  SequencePlayer player{panel};
+  Line line{model.state()};
+};
+
+// Servo 1 at position with these outputs, the others centred.
+Pose PoseOf(int bits, int position, int travelMs, int holdMs) {
+  Pose pose;
+  pose.servoPos.fill(SERVO_CENTER);
+  pose.servoPos[0] = std::uint8_t(position);
+  pose.ctrlBits = std::uint8_t(bits);
+  pose.travel = std::chrono::milliseconds(travelMs);
+  pose.hold = std::chrono::milliseconds(holdMs);
+  return pose;
+}
 
 // A frame with servo 1 at the given position, the others centred.
 QByteArray Servo1(int bits, int position) {
@@ -213,6 +256,121 @@ private slots:
     }
     QVERIFY(rig.view.connected);
     QCOMPARE(parked, 0);
+  }
+
+  // Servo 2 stands at 161 when Play is pressed: the first travel starts
+  // from there, seven steps to the centre: 1.4, 2.8, 4.2, 5.6 and 7 steps
+  // at 20, 40, 60, 80 and 100 ms, to the nearest step. A: servo 1 at 164, output 1; B: servo 1 at 144, output 2;
+  // each 100 ms of travel (five frames), then 60 ms of hold (three).
+  void twoPosesPlayOnTheFrameGrid_data() {
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::addColumn<QList<int>>("started");  // the step started before each frame, or -1
+    const QByteArrayList once{"01 9c a0 9a 9a 9a 9a 9a 9a", "01 9e 9e 9a 9a 9a 9a 9a 9a", "01 a0 9d 9a 9a 9a 9a 9a 9a",
+                              "01 a2 9b 9a 9a 9a 9a 9a 9a", "01 a4 9a 9a 9a 9a 9a 9a 9a",  // A reached at 100 ms
+                              "01 a4 9a 9a 9a 9a 9a 9a 9a", "01 a4 9a 9a 9a 9a 9a 9a 9a",  // held
+                              "02 a4 9a 9a 9a 9a 9a 9a 9a",  // 160 ms: B starts, outputs first
+                              "02 a0 9a 9a 9a 9a 9a 9a 9a", "02 9c 9a 9a 9a 9a 9a 9a 9a", "02 98 9a 9a 9a 9a 9a 9a 9a",
+                              "02 94 9a 9a 9a 9a 9a 9a 9a", "02 90 9a 9a 9a 9a 9a 9a 9a",  // B reached at 260 ms
+                              "02 90 9a 9a 9a 9a 9a 9a 9a", "02 90 9a 9a 9a 9a 9a 9a 9a"};
+    const QList<int> steps{-1, -1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1};
+    QTest::newRow("once") << false << once + QByteArrayList{"02 90 9a 9a 9a 9a 9a 9a 9a", "02 90 9a 9a 9a 9a 9a 9a 9a"}
+                          << steps + QList<int>{-1, -1};
+    // At 320 ms A again, from B.
+    QTest::newRow("loop") << true << once + QByteArrayList{"01 90 9a 9a 9a 9a 9a 9a 9a", "01 94 9a 9a 9a 9a 9a 9a 9a",
+                                                           "01 98 9a 9a 9a 9a 9a 9a 9a", "01 9c 9a 9a 9a 9a 9a 9a 9a",
+                                                           "01 a0 9a 9a 9a 9a 9a 9a 9a", "01 a4 9a 9a 9a 9a 9a 9a 9a"}
+                          << steps + QList<int>{0, -1, -1, -1, -1, -1};
+  }
+
+  void twoPosesPlayOnTheFrameGrid() {
+    QFETCH(bool, loop);
+    QFETCH(QByteArrayList, frames);
+    QFETCH(QList<int>, started);
+    Stage stage;
+    stage.panel.userMoveSlider(1, 161);
+    QList<int> steps;
+    int finished = 0;
+    stage.player.onStepStarted = [&](int index, bool late) {
+      QVERIFY(!late);
+      steps << index;
+    };
+    stage.player.onFinished = [&] { ++finished; };
+    stage.player.Play({PoseOf(0x01, 164, 100, 60), PoseOf(0x02, 144, 100, 60)}, loop);
+    QCOMPARE(steps, QList<int>{0});
+    QCOMPARE(stage.panel.toggles[0], true);  // outputs as the travel starts
+    for (qsizetype k = 0; k < frames.size(); ++k) {
+      steps.clear();
+      QCOMPARE(stage.tick(), frames[k]);
+      QCOMPARE(steps, started[k] < 0 ? QList<int>{} : QList<int>{started[k]});
+      stage.verifyInStep();
+    }
+    QCOMPARE(stage.player.playing(), loop);
+    QCOMPARE(finished, loop ? 0 : 1);
+  }
+
+  // Stopped two frames into a travel: the sliders keep what was reached,
+  // and so do the frames.
+  void stopInTheMiddleOfATravelStaysThere() {
+    Stage stage;
+    stage.player.Play({PoseOf(0x01, 164, 100, 60)}, true);
+    QCOMPARE(stage.tick(), "01 9c 9a 9a 9a 9a 9a 9a 9a");
+    QCOMPARE(stage.tick(), "01 9e 9a 9a 9a 9a 9a 9a 9a");
+    stage.player.Stop();
+    for (int k = 0; k < 5; ++k) {
+      QCOMPARE(stage.tick(), "01 9e 9a 9a 9a 9a 9a 9a 9a");
+    }
+    QCOMPARE(stage.panel.sliders[0], 158);
+    QVERIFY(!stage.player.playing());
+  }
+
+  // No travel: the pose at once, with its outputs, as its step starts; a
+  // last step that takes no time at all still shows.
+  void zeroTravelJumpsAsTheStepStarts() {
+    Stage stage;
+    QList<int> steps;
+    stage.player.onStepStarted = [&](int index, bool) { steps << index; };
+    stage.player.Play({PoseOf(0x04, 170, 0, 40), PoseOf(0x08, 150, 0, 0)}, false);
+    QCOMPARE(stage.panel.sliders[0], 170);  // before any frame
+    QCOMPARE(stage.tick(), "04 aa 9a 9a 9a 9a 9a 9a 9a");
+    QCOMPARE(stage.tick(), "08 96 9a 9a 9a 9a 9a 9a 9a");  // 40 ms: B, over as it starts
+    QCOMPARE(steps, (QList<int>{0, 1}));
+    QVERIFY(!stage.player.playing());
+    QCOMPARE(stage.tick(), "08 96 9a 9a 9a 9a 9a 9a 9a");
+  }
+
+  // Ten steps, 97.65625 us, in 100 ms: 977 us/s. At 1000 us/s the servo
+  // keeps up (2.048 steps a frame); at 250 us/s (0.512) the step is late,
+  // the sliders still get there in five frames and the servo follows, there
+  // at frame 20 (10.24 steps).
+  void speedLimitMakesAStepLate_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<QList<int>>("sent");  // servo 1 in frames 1 to 20
+    QTest::newRow("1000 us/s: on time") << 1000 << false
+                                        << QList<int>{156, 158, 160, 162, 164, 164, 164, 164, 164, 164,
+                                                      164, 164, 164, 164, 164, 164, 164, 164, 164, 164};
+    QTest::newRow("250 us/s: late") << 250 << true << QList<int>{154, 155, 155, 156, 156, 157, 157, 158, 158, 159,
+                                                                 159, 160, 160, 161, 161, 162, 162, 163, 163, 164};
+  }
+
+  void speedLimitMakesAStepLate() {
+    QFETCH(int, limit);
+    QFETCH(bool, late);
+    QFETCH(QList<int>, sent);
+    Stage stage;
+    stage.link().SetSpeedLimit(limit);
+    stage.player.SetLimit(limit);
+    QList<bool> lateness;
+    stage.player.onStepStarted = [&](int, bool isLate) { lateness << isLate; };
+    stage.player.Play({PoseOf(0x00, 164, 100, 0)}, false);
+    QCOMPARE(lateness, QList<bool>{late});
+    const QList<int> sliders{156, 158, 160, 162, 164};
+    for (qsizetype k = 0; k < sent.size(); ++k) {
+      QCOMPARE(stage.tick(), Servo1(0, sent[k]));
+      QCOMPARE(stage.panel.sliders[0], sliders[std::min<qsizetype>(k, 4)]);
+    }
+    QVERIFY(!stage.player.playing());
   }
 
   void parkNeedsAConnection() {
