@@ -306,6 +306,9 @@ QString Messages::ConnectedNews(int port, const PortEntry& entry) {
 
 QString Messages::DisconnectedNews() { return tr("Disconnected"); }
 QString Messages::ParkedNews() { return tr("Parked, disconnected"); }
+QString Messages::PlayingNews(int number, int count) { return tr("Playing Pose %1 of %2").arg(number).arg(count); }
+QString Messages::StoppedNews() { return tr("Stopped"); }
+QString Messages::FinishedNews() { return tr("Finished"); }
 
 QString Messages::PortArrivedNews(int port, const PortEntry& entry) {
   return tr("COM%1 available: %2").arg(port).arg(entry.devicePath);

@@ -76,6 +76,10 @@ public:
   static QString PortArrivedNews(int port, const PortEntry& entry);
   // The park ends with the disconnect, which says only that.
   static QString ParkedNews();
+  // A sequence's step, counted from 1, as it starts its travel.
+  static QString PlayingNews(int number, int count);
+  static QString StoppedNews();
+  static QString FinishedNews();
 
   // What assistive technologies read off the controls.
   static QString SliderValue(int value);

@@ -321,15 +321,15 @@ void frmMain::wireEvents() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     connect(chkCtrlBit[i], &QPushButton::toggled, this, [this] {
       panel_.RecomputeCtrlBits();
-      cancelPark();
+      controlChanged();
     });
     connect(fScrServo[i], &ServoSlider::valueChanged, this, [this, i] {
       panel_.TakeSliderValue(i);
-      cancelPark();
+      controlChanged();
     });
     connect(fScrServo[i], &ServoSlider::sliderMoved, this, [this, i] {
       panel_.TakeSliderValue(i);
-      cancelPark();
+      controlChanged();
     });
     connect(lblServo[i], &ClickableLabel::clicked, this, [this, i] {
       cancelPark();
@@ -372,6 +372,13 @@ void frmMain::wireEvents() {
   connect(mnuPort, &QMenu::hovered, this, &frmMain::showPortItemTip);
   connect(mnuMotionPoses, &QAction::triggered, this, &frmMain::showPoses);
   connect(mnuMotionPark, &QAction::triggered, this, &frmMain::park);
+  // Connected, the player steps on the transmit tick, just before the frame.
+  link_.SetBeforeTick([this] { player_.Step(); });
+  player_.onStepStarted = [this](int index, bool late) {
+    announcer_->say(Messages::PlayingNews(index + 1, int(player_.count())));
+    emit sequenceStepStarted(index, late);
+  };
+  player_.onFinished = [this] { endPlaying(Messages::FinishedNews()); };
   if (scroller_ != nullptr) {
     // What has the keyboard focus is on view, a slider's thumb as it moves.
     focusFollower_ =
@@ -419,13 +426,53 @@ void frmMain::devicesChanged() {
 void frmMain::chooseSpeedLimit(int usPerSecond) {
   cancelPark();
   link_.SetSpeedLimit(usPerSecond);
+  player_.SetLimit(usPerSecond);
 }
 
 void frmMain::park() {
+  stop();
   link_.Park([this] { announcer_->say(Messages::ParkedNews()); });
 }
 
 void frmMain::cancelPark() { link_.CancelPark(); }
+
+void frmMain::controlChanged() {
+  if (player_.applying()) {
+    return;
+  }
+  cancelPark();
+  stop();
+}
+
+void frmMain::play(std::vector<Pose> poses, bool loop) {
+  cancelPark();
+  player_.Play(std::move(poses), loop);
+  followPlaying();
+}
+
+void frmMain::stop() {
+  if (player_.playing()) {
+    player_.Stop();
+    endPlaying(Messages::StoppedNews());
+  }
+}
+
+void frmMain::endPlaying(const QString& news) {
+  followPlaying();
+  announcer_->say(news);
+  emit sequenceStopped();
+}
+
+void frmMain::followPlaying() {
+  const bool wanted = player_.playing() && !isShownConnected();
+  if (wanted && playClock_ == nullptr) {
+    playClock_ = new TransmitTimer(TRANSMIT_INTERVAL, MIN_FRAME_SPACING, this);
+    playClock_->setTickHandler([this] { player_.Step(); });
+  }
+  if (playClock_ != nullptr && wanted != playClock_->isActive()) {
+    wanted ? playClock_->start() : playClock_->stop();
+  }
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
   releasePort();
@@ -436,6 +483,9 @@ void frmMain::releasePort() {
   link_.ClosePortIfOpen();
   // The timer goes with the window: no tick may follow the unload.
   link_.StopTicking();
+  if (playClock_ != nullptr) {
+    playClock_->stop();
+  }
 }
 
 bool frmMain::toggleChecked(int index) const { return chkCtrlBit[index]->isChecked(); }
@@ -482,6 +532,7 @@ bool frmMain::isShownConnected() const { return mnuPortConnect->text() != Messag
 void frmMain::showConnected(bool connected) {
   mnuPortConnect->setText(connected ? Messages::DisconnectCaption() : Messages::ConnectCaption());
   mnuMotionPark->setEnabled(connected);
+  followPlaying();
   // While connected no port can be chosen: the items that could be say why
   // they are disabled now, for the tooltip and a screen reader alike.
   for (int n = 1; n <= PORT_COUNT; ++n) {

@@ -2,6 +2,8 @@
 
 #include "core/PanelModel.h"
 #include "core/PanelView.h"
+#include "core/Pose.h"
+#include "core/SequencePlayer.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceSerialPort.h"
 #include "link/LinkView.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -51,6 +54,23 @@ public:
   // Serial devices may have arrived or left.
   void devicesChanged();
 
+  bool isPlaying() const { return player_.playing(); }
+
+public slots:
+  // Plays the poses as a sequence from the current values, connected or
+  // not; with loop from the last back to the first until stopped.
+  void play(std::vector<quintrel::Pose> poses, bool loop);
+  // Stops where it is: the sliders and toggles keep what was reached.
+  void stop();
+
+signals:
+  // Step index of the list begins its travel; late: at the speed limit it
+  // cannot reach its pose in its travel time.
+  void sequenceStepStarted(int index, bool late);
+  // Stopped, by stop(), by the user's change of a slider or toggle, or after
+  // the last hold.
+  void sequenceStopped();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -69,6 +89,11 @@ private:
   void park();
   // Whatever the user does while the servos park stops the park.
   void cancelPark();
+  // A slider or toggle changed: unless the player moved it, the user did.
+  void controlChanged();
+  // The player's own grid runs only while it plays and no transmit tick steps it.
+  void followPlaying();
+  void endPlaying(const QString& news);
 
   // PanelView
   bool toggleChecked(int index) const override;
@@ -135,6 +160,8 @@ private:
   DeviceSerialPort* MSComm1 = new DeviceSerialPort(ports_, this);
   PanelModel panel_{*this};
   ControllerLink link_{*MSComm1, panel_.state(), *this, this};
+  SequencePlayer player_{*this};
+  TransmitTimer* playClock_ = nullptr;  // made when first needed
 };
 
 }  // namespace quintrel

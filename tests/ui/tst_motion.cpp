@@ -38,6 +38,26 @@ QByteArrayList FramesSoFar(Pty& pty, QByteArray& rest) {
   return frames;
 }
 
+// Servo 1 at position with these outputs, the others centred.
+Pose PoseOf(int bits, int position, int travelMs, int holdMs) {
+  Pose pose;
+  pose.servoPos.fill(SERVO_CENTER);
+  pose.servoPos[0] = std::uint8_t(position);
+  pose.ctrlBits = std::uint8_t(bits);
+  pose.travel = std::chrono::milliseconds(travelMs);
+  pose.hold = std::chrono::milliseconds(holdMs);
+  return pose;
+}
+
+// The grids that tick besides the link's own transmit timer.
+int OtherGridsRunning(const Window& w) {
+  int running = 0;
+  for (const TransmitTimer* timer : w.form->findChildren<TransmitTimer*>()) {
+    running += timer != w.timer() && timer->isActive() ? 1 : 0;
+  }
+  return running;
+}
+
 }  // namespace
 
 class TestMotion : public QObject {
@@ -172,6 +192,108 @@ private slots:
     QVERIFY(QTest::qWaitFor([&] { return w.ptys[0]->read(9).toHex(' ') == "00 cc 9a 9a 9a 9a 9a 9a 9a"; }));
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel [Connected]"));
     QVERIFY(w.form->serialPort().portOpen());
+  }
+
+  // Disconnected, on the player's own grid: the sliders, readouts and
+  // toggles follow, a screen reader hears each step, and once it has
+  // finished nothing ticks.
+  void playWhileDisconnectedMovesTheSliders() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    NotificationsShown news;
+    QSignalSpy steps(w.form.get(), &frmMain::sequenceStepStarted);
+    QSignalSpy stopped(w.form.get(), &frmMain::sequenceStopped);
+    QSignalSpy moves(w.slider(0), &QScrollBar::valueChanged);
+    QCOMPARE(OtherGridsRunning(w), 0);
+    w.form->play({PoseOf(0x01, 164, 100, 0), PoseOf(0x02, 144, 100, 0)}, false);
+    QVERIFY(w.form->isPlaying());
+    QVERIFY(w.toggle(0)->isChecked());
+    QCOMPARE(news.said, QStringList{"Playing Pose 1 of 2"});
+    QCOMPARE(OtherGridsRunning(w), 1);
+    QTRY_VERIFY(!w.form->isPlaying());
+    // One value per tick: 100 ms of travel is five.
+    QList<int> values;
+    for (const QList<QVariant>& move : moves) {
+      values << move.at(0).toInt();
+    }
+    QCOMPARE(values, (QList<int>{156, 158, 160, 162, 164, 160, 156, 152, 148, 144}));
+    QCOMPARE(w.readout(0)->text(), QStringLiteral(" 1406"));
+    QVERIFY(!w.toggle(0)->isChecked());
+    QVERIFY(w.toggle(1)->isChecked());
+    QCOMPARE(w.state().ctrlBits, 0x02);
+    QCOMPARE(news.said, (QStringList{"Playing Pose 1 of 2", "Playing Pose 2 of 2", "Finished"}));
+    QCOMPARE(steps.count(), 2);
+    QCOMPARE(steps.at(1), (QList<QVariant>{1, false}));
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(OtherGridsRunning(w), 0);
+    QVERIFY(!w.timer()->isActive());
+  }
+
+  void usersChangeStopsThePlay_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another slider") << "slider";
+    QTest::newRow("a toggle") << "toggle";
+    QTest::newRow("Reset All") << "reset";
+  }
+
+  void usersChangeStopsThePlay() {
+    QFETCH(QString, change);
+    Window w;
+    QVERIFY(w.showAndActivate());
+    NotificationsShown news;
+    QSignalSpy stopped(w.form.get(), &frmMain::sequenceStopped);
+    w.form->play({PoseOf(0x00, 205, 10000, 0)}, true);
+    QTRY_VERIFY(w.slider(0)->value() > SERVO_CENTER);
+    if (change == "slider") {
+      w.slider(2)->setFocus();
+      QTest::keyClick(w.slider(2), Qt::Key_Up);
+    } else if (change == "toggle") {
+      Click(w.toggle(3));
+    } else {
+      Click(w.get<QPushButton>("cmdReset"));
+    }
+    QVERIFY(!w.form->isPlaying());
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(news.said.contains("Stopped"));
+    QCOMPARE(OtherGridsRunning(w), 0);
+    if (change != "reset") {
+      QVERIFY(w.slider(0)->value() > SERVO_CENTER);  // kept where it was reached
+    }
+  }
+
+  // Connected, the player steps on the transmit tick: each frame carries
+  // the next value, and the player's own grid rests. Disconnected again, it
+  // takes over.
+  void playFollowsTheConnection() {
+    REQUIRE_PTY();
+    Window w;
+    QVERIFY(w.showAndActivate());
+    w.form->play({PoseOf(0x01, 205, 2040, 0)}, false);  // a step every 40 ms
+    QTRY_VERIFY(w.slider(0)->value() > SERVO_CENTER + 1);
+    QCOMPARE(OtherGridsRunning(w), 1);
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(OtherGridsRunning(w), 0);
+    const int from = w.slider(0)->value();
+    QByteArray rest;
+    QList<int> sent;
+    QVERIFY(QTest::qWaitFor([&] {
+      for (const QByteArray& frame : FramesSoFar(*w.ptys[0], rest)) {
+        sent << frame.mid(3, 2).toInt(nullptr, 16);
+      }
+      return sent.size() >= 10;
+    }));
+    // Never back, never more than a step at a time, and on the way.
+    for (qsizetype k = 0; k < sent.size(); ++k) {
+      const int before = k == 0 ? from : sent[k - 1];
+      QVERIFY2(sent[k] >= before && sent[k] <= before + 1, qPrintable(QStringLiteral("frame %1").arg(k)));
+    }
+    QVERIFY(sent.last() > from);
+    w.action("mnuPortConnect")->trigger();
+    QCOMPARE(OtherGridsRunning(w), 1);
+    const int disconnectedAt = w.slider(0)->value();
+    QTRY_VERIFY(w.slider(0)->value() > disconnectedAt);
+    w.form->stop();
+    QCOMPARE(OtherGridsRunning(w), 0);
   }
 };
 
