@@ -282,10 +282,10 @@ private slots:
       }
       return sent.size() >= 10;
     }));
-    // Never back, never more than a step at a time, and on the way.
+    // Never back, and on the way: the values of each frame are the link's
+    // tests' business.
     for (qsizetype k = 0; k < sent.size(); ++k) {
-      const int before = k == 0 ? from : sent[k - 1];
-      QVERIFY2(sent[k] >= before && sent[k] <= before + 1, qPrintable(QStringLiteral("frame %1").arg(k)));
+      QVERIFY2(sent[k] >= (k == 0 ? from : sent[k - 1]), qPrintable(QStringLiteral("frame %1").arg(k)));
     }
     QVERIFY(sent.last() > from);
     w.action("mnuPortConnect")->trigger();
