@@ -2,6 +2,7 @@
 
 #include "core/LineTiming.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
@@ -23,6 +24,11 @@ int Between(int from, int to, std::chrono::milliseconds t, std::chrono::millisec
 
 void SequencePlayer::Play(std::vector<Pose> poses, bool loop) {
   poses_ = std::move(poses);
+  for (Pose& pose : poses_) {
+    // Time runs one way: a negative time counts as none.
+    pose.travel = std::max(pose.travel, std::chrono::milliseconds{0});
+    pose.hold = std::max(pose.hold, std::chrono::milliseconds{0});
+  }
   playing_ = !poses_.empty();
   if (!playing_) {
     return;

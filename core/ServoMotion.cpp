@@ -6,16 +6,22 @@
 
 namespace quintrel {
 
-std::int64_t MotionUnitsPerFrame(int usPerSecond) {
-  // us/s times ms gives thousandths of a microsecond; 64 of those per unit.
-  return std::int64_t(usPerSecond) * TRANSMIT_INTERVAL.count() * 64;
+namespace {
+
+// Progress in units of 1/64000 microsecond, so that a step (625/64 us) and
+// the travel of any whole speed over whole milliseconds are whole numbers:
+// at 250 us/s a frame travels 320000 of the 625000 units of a step.
+constexpr std::int64_t UNITS_PER_STEP = 625000;
+
+// us/s times ms gives thousandths of a microsecond, 64 units each.
+std::int64_t UnitsIn(int usPerSecond, std::chrono::milliseconds time) {
+  return std::int64_t(usPerSecond) * time.count() * 64;
 }
 
+}  // namespace
+
 bool ReachableInTime(int steps, std::chrono::milliseconds time, int usPerSecond) {
-  if (usPerSecond == 0) {
-    return true;
-  }
-  return std::int64_t(std::abs(steps)) * MOTION_UNITS_PER_STEP <= std::int64_t(usPerSecond) * time.count() * 64;
+  return usPerSecond == 0 || std::int64_t(std::abs(steps)) * UNITS_PER_STEP <= UnitsIn(usPerSecond, time);
 }
 
 const ServoPositions& ServoMotion::Advance(const ServoPositions& target, int usPerSecond) {
@@ -33,9 +39,9 @@ const ServoPositions& ServoMotion::Advance(const ServoPositions& target, int usP
       direction_[i] = 0;
       continue;
     }
-    credit_[i] += MotionUnitsPerFrame(usPerSecond);
-    const std::int64_t steps = credit_[i] / MOTION_UNITS_PER_STEP;
-    credit_[i] %= MOTION_UNITS_PER_STEP;
+    credit_[i] += UnitsIn(usPerSecond, TRANSMIT_INTERVAL);
+    const std::int64_t steps = credit_[i] / UNITS_PER_STEP;
+    credit_[i] %= UNITS_PER_STEP;
     if (steps >= std::abs(distance)) {
       sent_[i] = target[i];
       credit_[i] = 0;

@@ -45,12 +45,6 @@ private:
   std::array<int, CHANNEL_COUNT> direction_{};
 };
 
-// Progress in units of 1/64000 microsecond, so that a step (625/64 us) and
-// a frame's travel at any whole speed are whole numbers: at 250 us/s a
-// frame travels 320000 of the 625000 units of a step.
-inline constexpr std::int64_t MOTION_UNITS_PER_STEP = 625000;
-std::int64_t MotionUnitsPerFrame(int usPerSecond);
-
 // Whether a move of the given steps can be done in the given time at the
 // given limit (0: any move can).
 bool ReachableInTime(int steps, std::chrono::milliseconds time, int usPerSecond);

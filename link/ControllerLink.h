@@ -61,7 +61,6 @@ public:
   // How fast the sent positions follow the panel's, in us of pulse width
   // per second; 0, as at every start, sends the panel's own.
   void SetSpeedLimit(int usPerSecond) { motion_.SetLimit(usPerSecond); }
-  const ServoPositions& sentPositions() const { return motion_.sent(); }
   // Runs on every tick before its frame is built, whether it goes out or not.
   void SetBeforeTick(std::function<void()> beforeTick) { beforeTick_ = std::move(beforeTick); }
 
