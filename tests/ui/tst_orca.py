@@ -98,6 +98,23 @@ def no_port_at_all(s):
     s.key("Escape Escape", ["Reset All"])
 
 
+# The Motion menu from the keyboard: the speed limits are radio items, Off
+# checked; parking says what it did once it has disconnected.
+def motion_menu_and_park(s):
+    s.key("alt+m", ["Speed Limit"])
+    s.key("l", ["Off", "checked"])
+    s.key("Down", ["2000 µs/s"], absent=["checked"])
+    s.key("Down Down Down", ["250 µs/s"])
+    s.key("Return", ["Reset All"])
+    s.key("alt+m Down", ["Park and Disconnect grayed"])
+    s.key("Up l", ["Off"], absent=["checked"])
+    s.key("Down Down Down Down", ["250 µs/s checked"])
+    s.key("Return", ["Reset All"])
+    s.key("alt+p c", ["Connected to COM1"])
+    s.activate("Quintrel [Connected]")
+    s.key("alt+m p", ["Parked, disconnected"])
+
+
 # Orca's review of the board, line by line from the top: every bar and every lamp.
 REVIEW = "KP_Up KP_Prior KP_Prior KP_Prior KP_Prior"
 
@@ -149,6 +166,7 @@ def main():
                                                                        port_menu_and_connection(s, "/dev/pts/"))),
         ("store, recall and reset all; held keys", [], lambda s: (store_recall_and_reset(s),
                                                                   held_keys_and_the_ends(s))),
+        ("motion menu and park", [], motion_menu_and_park),
         ("no port can be opened", ["--no-ports"], no_port_at_all),
         ("the virtual board", ["--board"], the_board),
     ]:
