@@ -412,6 +412,11 @@ void frmMain::Initialize() {
 void frmMain::showPoses() {
   if (poses_ == nullptr) {
     poses_ = new frmPoses(panel_, this);
+    // Its buttons play the list here; its line follows the player.
+    connect(poses_, &frmPoses::playRequested, this, &frmMain::play);
+    connect(poses_, &frmPoses::stopRequested, this, &frmMain::stop);
+    connect(this, &frmMain::sequenceStepStarted, poses_, &frmPoses::showStepStarted);
+    connect(this, &frmMain::sequenceStopped, poses_, &frmPoses::showStopped);
   }
   poses_->show();
   poses_->raise();

@@ -1,3 +1,4 @@
+#include "ExactMicros.h"
 #include "TestWindow.h"
 
 #include "core/PoseList.h"
@@ -421,6 +422,33 @@ private slots:
         QStringLiteral("Playing Pose 1, 1 of 2: at this speed limit it takes longer than its travel time of 1000 ms."));
     poses->showStopped();
     QCOMPARE(line->text(), QString());
+  }
+
+  // The buttons reach the main window's player: Play moves the sliders
+  // from where they stand and the line says which step plays; Stop leaves
+  // them where they are.
+  void playAndStopMoveTheSliders() {
+    Panel w;
+    QVERIFY(w.showAndActivate());
+    NotificationsShown news;
+    frmPoses* poses = w.openPoses();
+    QVERIFY(poses != nullptr);
+    AddPose(poses);  // every servo centred
+    QVERIFY(Activate(w.form.get()));
+    w.slider(0)->setFocus();
+    QTest::keyClick(w.slider(0), Qt::Key_End);  // 205
+    Press(poses, Qt::Key_P);
+    QVERIFY(w.form->isPlaying());
+    QCOMPARE(Get<QLabel>(poses, "lblSequence")->text(), QStringLiteral("Playing Pose 1, 1 of 1"));
+    QVERIFY(news.said.contains("Playing Pose 1 of 1"));
+    QTRY_VERIFY(w.slider(0)->value() < 205);
+    Press(poses, Qt::Key_T);
+    QVERIFY(!w.form->isPlaying());
+    QCOMPARE(Get<QLabel>(poses, "lblSequence")->text(), QString());
+    QCOMPARE(news.said.last(), QStringLiteral("Stopped"));
+    const int reached = w.slider(0)->value();
+    QVERIFY(reached > SERVO_CENTER && reached < 205);
+    QCOMPARE(w.readout(0)->text(), QStringLiteral(" %1").arg(ExactMicros(reached)));
   }
 
   // Tab visits the list and every button, in rows and columns as they
