@@ -48,8 +48,7 @@ public:
 
 private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM event, LPARAM data) {
-    if (message == WM_DEVICECHANGE && (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) &&
-        data != 0) {
+    if (message == WM_DEVICECHANGE && (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) && data != 0) {
       const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
       auto* watch = reinterpret_cast<NotificationWatch*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
       // Ports come as an interface of their class, or, from older drivers, as a port.

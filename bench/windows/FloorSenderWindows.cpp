@@ -23,8 +23,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const std::string path = std::string("\\\\.\\") + argv[1];
-  const HANDLE line =
-      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE line = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (line == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open %s: error %lu\n", path.c_str(), ::GetLastError());
     return 1;

@@ -14,7 +14,8 @@ namespace {
 // leaves the process none.
 rlim_t LowestFree(qint64 pid) {
   std::set<rlim_t> open;
-  for (const QString& entry : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System)) {
+  for (const QString& entry :
+       QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System)) {
     open.insert(entry.toULong());
   }
   rlim_t free = 0;
@@ -93,8 +94,8 @@ private slots:
       const QStringList shown = run.xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
       run.xdotool({"windowfocus", "--sync", window, "key", "alt+f"});
       // The File menu is up: one window more.
-      QTRY_COMPARE_WITH_TIMEOUT(
-          run.xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).size(), shown.size() + 1, 30000);
+      QTRY_COMPARE_WITH_TIMEOUT(run.xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).size(),
+                                shown.size() + 1, 30000);
       run.xdotool({"key", "x"});
     } else {
       QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);

@@ -61,8 +61,7 @@ private slots:
         << QList<Chunk>{{7, F1.left(4), 0}, {8, F2, 7}} << QList<QByteArray>{F2} << 1;
     QTest::newRow("a frame split around a late read")
         << QList<Chunk>{{7, F1.left(4), 0}, {8, F1.mid(4), 7}} << QList<QByteArray>{} << 2;
-    QTest::newRow("two frames that waited for one read")
-        << QList<Chunk>{{20, F1 + F2, 0}} << QList<QByteArray>{} << 1;
+    QTest::newRow("two frames that waited for one read") << QList<Chunk>{{20, F1 + F2, 0}} << QList<QByteArray>{} << 1;
   }
 
   void findsFramesByTheIdleGap() {

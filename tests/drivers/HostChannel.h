@@ -42,8 +42,8 @@ public:
 private:
   int fd_ = -1;
   QByteArray buffer_;
-  std::uint64_t asked_ = 0;     // requests sent
-  std::uint64_t answered_ = 0;  // answers read
+  std::uint64_t asked_ = 0;                      // requests sent
+  std::uint64_t answered_ = 0;                   // answers read
   std::map<std::uint64_t, QByteArray> answers_;  // read, by request, not yet taken
   QString problem_;
 };

@@ -234,7 +234,7 @@ private slots:
   // connection made in the meantime, are left alone.
   void portHeldForAMomentAtStartUpIsProbedAgain_data() {
     QTest::addColumn<Behind4>("behind");
-    QTest::addColumn<QList<int>>("letGo");   // ports let go right after the probe
+    QTest::addColumn<QList<int>>("letGo");  // ports let go right after the probe
     QTest::addColumn<Meanwhile>("meanwhile");
     QTest::addColumn<QList<bool>>("enabled");
     QTest::addColumn<int>("selected");

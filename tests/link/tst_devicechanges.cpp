@@ -48,8 +48,7 @@ struct Machine {
     return made;
   }
   PortEntry entry(int index) const {
-    return {devices[index]->slavePath(), QStringLiteral("USB Serial %1").arg(QChar(u'A' + index)),
-            identities[index]};
+    return {devices[index]->slavePath(), QStringLiteral("USB Serial %1").arg(QChar(u'A' + index)), identities[index]};
   }
   void change(const QList<int>& indices) {
     listed = table(indices);

@@ -46,7 +46,8 @@ private slots:
         << QStringList{"USB Serial", "FT232R USB UART", "", ""}
         << QStringList{"|0403|6001|1-6", "A50285BI|0403|6001|1-4", "|0000|0000|", "|0000|0000|"};
     QTest::newRow("laptop: a board behind a USB hub that names only its maker, one UART")
-        << std::vector<TreeDevice>{{Kind::Uart, "ttyS0"}, {Kind::UsbModem, "ttyACM0", "", "Arduino (www.arduino.cc)", {}, {}, "1-1.3"}}
+        << std::vector<TreeDevice>{{Kind::Uart, "ttyS0"},
+                                   {Kind::UsbModem, "ttyACM0", "", "Arduino (www.arduino.cc)", {}, {}, "1-1.3"}}
         << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "", ""} << QStringList{"Arduino (www.arduino.cc)", "", "", ""}
         << QStringList{"|0403|6001|1-1.3", "|0000|0000|", "|0000|0000|", "|0000|0000|"};
     QTest::newRow("no serial port: UARTs without chips, a console")

@@ -25,7 +25,10 @@ inline QString FirstBlackRow(const QWidget& widget, const QImage& window) {
       black = qGray(window.pixel(x, y)) < 0x40;
     }
     if (black) {
-      return QStringLiteral("%1: row %2 of %3 is black").arg(widget.objectName()).arg(y - inside.top()).arg(inside.height());
+      return QStringLiteral("%1: row %2 of %3 is black")
+          .arg(widget.objectName())
+          .arg(y - inside.top())
+          .arg(inside.height());
     }
   }
   return {};

@@ -34,8 +34,9 @@ const QStringList KEPT_NODES{"null", "zero", "full", "random", "urandom"};
 }  // namespace
 
 QString MountsRefused() {
-  return InPrivateWorld() ? QString()
-                          : QStringLiteral("it mounts over /sys and /dev: only in a world of its own (quintrel-private-world)");
+  return InPrivateWorld()
+             ? QString()
+             : QStringLiteral("it mounts over /sys and /dev: only in a world of its own (quintrel-private-world)");
 }
 
 DeviceTree::DeviceTree(const std::vector<TreeDevice>& devices) {

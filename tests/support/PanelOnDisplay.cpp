@@ -71,14 +71,16 @@ bool PanelOnDisplay::serve() {
 }
 
 bool PanelOnDisplay::serveX11() {
-  server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x600x24"});
+  server.start(QStringLiteral("Xvfb"),
+               {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x600x24"});
   QByteArray said;
-  if (!server.waitForStarted() || !QTest::qWaitFor(
-                                      [&] {
-                                        said += server.readAllStandardOutput();
-                                        return said.endsWith('\n') || server.state() != QProcess::Running;
-                                      },
-                                      SERVER_START_MS) ||
+  if (!server.waitForStarted() ||
+      !QTest::qWaitFor(
+          [&] {
+            said += server.readAllStandardOutput();
+            return said.endsWith('\n') || server.state() != QProcess::Running;
+          },
+          SERVER_START_MS) ||
       !said.endsWith('\n')) {
     return false;
   }

@@ -37,7 +37,8 @@ QPalette DarkPalette() {
 // yellow selection; the shades a style bevels with all come out black.
 QPalette HighContrastPalette() {
   QPalette palette(Qt::black, Qt::black);
-  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
     palette.setColor(role, Qt::white);
   for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Light, QPalette::Midlight, QPalette::Mid,
                                          QPalette::Dark, QPalette::Shadow, QPalette::AlternateBase})
@@ -335,8 +336,7 @@ private slots:
     QVERIFY(w.showAndActivate());
     auto* slider = w.get<ServoSlider>("fScrServo(2)");
     // Off centre, so there is track on both sides of the thumb.
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
-                      slider->visualRect(QStyle::SC_ScrollBarSubLine).center());
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, slider->visualRect(QStyle::SC_ScrollBarSubLine).center());
     QCOMPARE(slider->value(), 153);
     if (focused) {
       QVERIFY(TabTo(slider));
@@ -377,8 +377,7 @@ private slots:
     const QImage unfocused = Picture(slider);
     QVERIFY(TabTo(slider));
     const QImage focused = Picture(slider);
-    const double track =
-        MeanLuminance(unfocused, MiddleOf(unfocused, slider, QStyle::SC_ScrollBarAddPage));
+    const double track = MeanLuminance(unfocused, MiddleOf(unfocused, slider, QStyle::SC_ScrollBarAddPage));
     const qreal scale = unfocused.devicePixelRatio();
     const QRect thumb = slider->visualRect(QStyle::SC_ScrollBarSlider);
     int covered = 0;

@@ -383,9 +383,10 @@ private slots:
     QTRY_COMPARE(w.boxes.seen.size(), 1);
     QCOMPARE(w.boxes.seen[0].title, QStringLiteral("Quintrel Demo"));
     QCOMPARE(w.boxes.seen[0].text, QStringLiteral("Error: Connection lost."));
-    QCOMPARE(w.boxes.seen[0].informative,
-             w.ptys[0]->slavePath() +
-                 QStringLiteral(": Input/output error.\n\nCheck the cable and the adapter, then choose Connect again."));
+    QCOMPARE(
+        w.boxes.seen[0].informative,
+        w.ptys[0]->slavePath() +
+            QStringLiteral(": Input/output error.\n\nCheck the cable and the adapter, then choose Connect again."));
     QCOMPARE(w.boxes.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Quintrel "));
     QCOMPARE(w.action("mnuPortConnect")->text(), QStringLiteral("&Connect"));
@@ -570,8 +571,8 @@ private slots:
       w.action("mnuPortConnect")->trigger();
       QVERIFY(w.form->serialPort().portOpen());
     }
-    const QString expected =
-        pty.slavePath() + ": " + description + (connected ? QStringLiteral("; disconnect to choose a port") : QString());
+    const QString expected = pty.slavePath() + ": " + description +
+                             (connected ? QStringLiteral("; disconnect to choose a port") : QString());
 
     QTest::keyClick(w.form.get(), Qt::Key_P, Qt::AltModifier);
     QMenu* menu = w.get<QMenu>("mnuPort");
