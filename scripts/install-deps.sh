@@ -27,10 +27,11 @@ for wanted in "$@"; do
     # package; the accessibility bus on a virtual display for the
     # screen-reader checks, with the Orca screen reader, a window manager and
     # a key presser; a Wayland compositor without a screen and Qt's Wayland
-    # platform for the display-loss checks; what the bench's smoke test
-    # runs, as the "bench" set.
+    # platform for the display-loss checks; clang-format for the format
+    # check; what the bench's smoke test runs, as the "bench" set.
     tests) packages+=(qt6-base-private-dev desktop-file-utils appstream lintian dpkg-dev file at-spi2-core python3-pyatspi
-                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland "${bench[@]}") ;;
+                      xvfb xauth dbus libglib2.0-bin orca openbox xdotool weston qt6-wayland clang-format
+                      "${bench[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
     # wixl builds the installer.
     windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build xz-utils wixl) ;;
