@@ -1,5 +1,6 @@
 #include "FakeLinkView.h"
 #include "FakePanelView.h"
+#include "SimplePose.h"
 #include "TestPorts.h"
 
 #include "core/PanelModel.h"
@@ -65,17 +66,6 @@ struct Stage {
   SequencePlayer player{panel};
   Line line{model.state()};
 };
-
-// Servo 1 at position with these outputs, the others centred.
-Pose PoseOf(int bits, int position, int travelMs, int holdMs) {
-  Pose pose;
-  pose.servoPos.fill(SERVO_CENTER);
-  pose.servoPos[0] = std::uint8_t(position);
-  pose.ctrlBits = std::uint8_t(bits);
-  pose.travel = std::chrono::milliseconds(travelMs);
-  pose.hold = std::chrono::milliseconds(holdMs);
-  return pose;
-}
 
 // A frame with servo 1 at the given position, the others centred.
 QByteArray Servo1(int bits, int position) {

@@ -1,3 +1,5 @@
+#include "NotificationsShown.h"
+#include "SimplePose.h"
 #include "TestWindow.h"
 
 #include "ui/frmMain.h"
@@ -9,24 +11,6 @@ using namespace quintrel;
 
 namespace {
 
-// What the window's notifications said, in order.
-class NotificationsShown : public QObject {
-public:
-  NotificationsShown() { qApp->installEventFilter(this); }
-  ~NotificationsShown() override { qApp->removeEventFilter(this); }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
-      if (shown != nullptr && shown->role() == QAccessible::Notification) {
-        said << shown->text(QAccessible::Name);
-      }
-    }
-    return false;
-  }
-  QStringList said;
-};
-
 // The frames that have come in so far, as hexadecimal text.
 QByteArrayList FramesSoFar(Pty& pty, QByteArray& rest) {
   rest += pty.readAvailable();
@@ -36,17 +20,6 @@ QByteArrayList FramesSoFar(Pty& pty, QByteArray& rest) {
     rest.remove(0, 9);
   }
   return frames;
-}
-
-// Servo 1 at position with these outputs, the others centred.
-Pose PoseOf(int bits, int position, int travelMs, int holdMs) {
-  Pose pose;
-  pose.servoPos.fill(SERVO_CENTER);
-  pose.servoPos[0] = std::uint8_t(position);
-  pose.ctrlBits = std::uint8_t(bits);
-  pose.travel = std::chrono::milliseconds(travelMs);
-  pose.hold = std::chrono::milliseconds(holdMs);
-  return pose;
 }
 
 // The grids that tick besides the link's own transmit timer.

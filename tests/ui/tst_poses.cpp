@@ -1,4 +1,5 @@
 #include "ExactMicros.h"
+#include "NotificationsShown.h"
 #include "TestWindow.h"
 
 #include "core/PoseList.h"
@@ -15,22 +16,6 @@ using namespace quintrel;
 namespace {
 
 using Positions = std::array<std::uint8_t, CHANNEL_COUNT>;
-
-// What the notifications said that were shown.
-class NotificationsShown : public QObject {
-public:
-  NotificationsShown() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
-      if (shown != nullptr && shown->role() == QAccessible::Notification) {
-        said << shown->text(QAccessible::Name);
-      }
-    }
-    return false;
-  }
-  QStringList said;
-};
 
 // The window active, as the platform and the application see it: the
 // offscreen platform gives the activation back to the window whose menu

@@ -1,3 +1,4 @@
+#include "NotificationsShown.h"
 #include "TestWindow.h"
 
 #include "ui/frmMain.h"
@@ -15,21 +16,6 @@ namespace {
 struct Panel : Window {
   explicit Panel(bool com1Free)
       : Window({com1Free ? Behind::Free : Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing}) {}
-};
-
-// What the notifications said that were shown.
-class NotificationsShown : public QObject {
-public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
-      if (shown != nullptr && shown->role() == QAccessible::Notification) {
-        said << shown->text(QAccessible::Name);
-      }
-    }
-    return false;
-  }
-  QStringList said;
 };
 
 }  // namespace
@@ -141,7 +127,6 @@ private slots:
     REQUIRE_PTY();
     // A screen reader hears a notification when it is shown.
     NotificationsShown shown;
-    qApp->installEventFilter(&shown);
     Panel panel(true);
     QVERIFY(panel.showAndActivate());
     QCOMPARE(shown.said, QStringList());
@@ -164,7 +149,6 @@ private slots:
   void anArrivalIsAnnouncedOnce() {
     REQUIRE_PTY();
     NotificationsShown shown;
-    qApp->installEventFilter(&shown);
     Pty adapter;
     quintrel::PortTable listed;
     Window w([&listed] { return listed; });
@@ -211,7 +195,6 @@ private slots:
     QFETCH(QStringList, afterStore);
     QFETCH(QString, news);
     NotificationsShown shown;
-    qApp->installEventFilter(&shown);
     Panel panel(false);
     QVERIFY(panel.showAndActivate());
     const QMap<QString, Qt::Key> keys{
@@ -234,7 +217,6 @@ private slots:
   // Store and Reset All say what they did, whatever they changed.
   void storeAndResetAreAnnounced() {
     NotificationsShown shown;
-    qApp->installEventFilter(&shown);
     Panel panel(false);
     QVERIFY(panel.showAndActivate());
     auto* output = panel.get<QPushButton>(QStringLiteral("chkCtrlBit(0)"));
