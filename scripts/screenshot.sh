@@ -6,6 +6,10 @@
 # scripts/screenshot.sh poses makes docs/poses.png instead: the Poses window
 # with three poses, beside the panel.
 #
+# scripts/screenshot.sh sequence makes docs/sequence.png instead: the demo's
+# panel and virtual board caught mid-travel while the Poses window plays
+# three poses.
+#
 # scripts/screenshot.sh windows makes docs/screenshot-windows-144dpi.png and
 # docs/screenshot-windows-192dpi.png instead: the release zip's quintrel.exe
 # under Wine at 150 % and 200 % scaling (see ./run windows for its Qt).
@@ -155,8 +159,133 @@ shoot_poses() {
   echo "wrote $picture"
 }
 
+# The demo connected, three poses added from the keyboard, and the list
+# played: the picture is taken while the servos travel from the second pose
+# to the third, so the sliders and the board's bars stand between the two.
+shoot_sequence() {
+  local picture=$1
+  local number
+  number=$(mktemp)
+  # A display number no other X server holds, so a second run never meets it.
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1200x520x24 3>"$number" >/dev/null 2>&1 &
+  local xvfb=$!
+  local display=
+  for _ in $(seq 50); do
+    display=$(cat "$number")
+    [ -n "$display" ] && break
+    sleep 0.1
+  done
+  rm -f "$number"
+  display=:$display
+  DISPLAY=$display openbox >/dev/null 2>&1 &
+  local wm=$!
+  sleep 1
+  DISPLAY=$display build/demo/quintrel-demo >/dev/null 2>&1 &
+  local app=$!
+  sleep 3
+  export DISPLAY=$display
+
+  local panel board
+  panel=$(xdotool search --onlyvisible --name "^Quintrel" | head -1)
+  board=$(xdotool search --onlyvisible --name "^Virtual board$" | head -1)
+  xdotool windowactivate --sync "$panel"
+  sleep 0.3
+  xdotool key alt+p
+  sleep 0.3
+  xdotool key c
+  sleep 0.5
+  xdotool key alt+m
+  sleep 0.3
+  xdotool key o
+  sleep 1
+  local poses
+  poses=$(xdotool search --onlyvisible --name "^Poses$" | head -1)
+  # Side by side, none hiding another.
+  xdotool windowmove "$panel" 10 40
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$panel")"
+  xdotool windowmove "$board" $((X + WIDTH + 12)) 40
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$board")"
+  xdotool windowmove "$poses" $((X + WIDTH + 12)) 40
+  sleep 0.5
+
+  eval "$(xdotool getwindowgeometry --shell "$panel")"
+  local left=$X top=$((Y - 1))
+  click() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+    xdotool click 1
+    sleep 0.1
+  }
+  # One number per servo, in page steps (5 positions) from the centre:
+  # clicking the servo's number centres it, a click in the groove above or
+  # below its handle takes one page step and the focus, Page Up or Page Down
+  # the rest.
+  pose() {
+    local servo=0 steps
+    for steps in "$@"; do
+      local x=$((left + 28 + 40 * servo))
+      click "$x" $((top + 342))
+      if [ "$steps" -gt 0 ]; then
+        click "$x" $((top + 175))
+        for _ in $(seq $((steps - 1))); do xdotool key Page_Up; done
+      elif [ "$steps" -lt 0 ]; then
+        click "$x" $((top + 300))
+        for _ in $(seq $((-steps - 1))); do xdotool key Page_Down; done
+      fi
+      servo=$((servo + 1))
+    done
+  }
+  toggle() {
+    local output
+    for output in "$@"; do click $((left + 28 + 40 * (output - 1))) $((top + 60)); done
+  }
+  add() {
+    xdotool windowactivate --sync "$poses"
+    sleep 0.3
+    xdotool key alt+a
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    sleep 0.3
+  }
+  add "Home"
+  pose 8 5 2 -1 -4 -7 -4 2
+  toggle 1 2
+  add "Wave up"
+  pose -6 -2 3 7 4 0 -5 -8
+  toggle 1 2 7 8
+  add "Wave down"
+  # Wave down travels for 2000 ms.
+  xdotool key Right
+  xdotool type --delay 20 "2000"
+  xdotool key Return
+  sleep 0.3
+  xdotool mousemove 1190 510
+  # From Wave down to Home (1000 ms, hold 500), on to Wave up (1000 ms, hold
+  # 500), then 800 ms into the 2000 ms travel to Wave down.
+  xdotool key alt+p
+  sleep 3.8
+  eval "$(xdotool getwindowgeometry --shell "$poses")"
+  local right=$((X + WIDTH + 10))
+  # The three windows with their frames, on the empty screen's black, which
+  # is cut away.
+  import -window root png:- |
+    convert - -crop "$((right - left + 20))x520+$((left - 10))+0" +repage \
+      -bordercolor black -border 1 -trim +repage "$picture"
+  kill "$app" "$wm" "$xvfb"
+  wait "$app" "$wm" "$xvfb" 2>/dev/null || true
+  echo "wrote $picture"
+}
+
 if [ "${1:-}" = poses ]; then
   shoot_poses docs/poses.png
+  exit 0
+fi
+if [ "${1:-}" = sequence ]; then
+  shoot_sequence docs/sequence.png
   exit 0
 fi
 shoot build/app/quintrel docs/screenshot.png no 0
