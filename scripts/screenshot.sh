@@ -50,6 +50,38 @@ cat >"$fonts" <<'FONTS'
 FONTS
 export FONTCONFIG_FILE=$fonts
 
+# A click of the first button at x y.
+click() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+  xdotool click 1
+  sleep 0.1
+}
+
+# A pose added in the Poses window (its id first) under the name given.
+add_pose() {
+  xdotool windowactivate --sync "$1"
+  sleep 0.3
+  xdotool key alt+a
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  sleep 0.3
+}
+
+# The screen cut to a geometry (WxH+X+Y) into a picture, the empty screen's
+# black around the windows trimmed away; then the shot's programs end.
+finish_shot() {
+  local picture=$1 geometry=$2
+  shift 2
+  import -window root png:- |
+    convert - -crop "$geometry" +repage -bordercolor black -border 1 -trim +repage "$picture"
+  kill "$@"
+  wait "$@" 2>/dev/null || true
+  echo "wrote $picture"
+}
+
 shoot() {
   local program=$1 picture=$2 connect=$3 beside=$4
   local display=:93
@@ -69,12 +101,6 @@ shoot() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # xdotool counts the frame in: the client area starts 1 px above Y.
   local top=$((Y - 1))
-  click() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.1
-    xdotool click 1
-    sleep 0.1
-  }
   click $((X + 200)) $((top + 120))
   if [ "$connect" = yes ]; then
     xdotool windowactivate --sync "$window"
@@ -97,12 +123,7 @@ shoot() {
   sleep 1
   # The window's size, frame included, and what stands beside it; the
   # black of the empty screen around them is cut away.
-  import -window root png:- |
-    convert - -crop "$((WIDTH + 20 + beside))x$((HEIGHT + 60))+$((X - 10))+$((Y - 50))" +repage \
-      -bordercolor black -border 1 -trim +repage "$picture"
-  kill "$app" "$wm" "$xvfb"
-  wait "$app" "$wm" "$xvfb" 2>/dev/null || true
-  echo "wrote $picture"
+  finish_shot "$picture" "$((WIDTH + 20 + beside))x$((HEIGHT + 60))+$((X - 10))+$((Y - 50))" "$app" "$wm" "$xvfb"
 }
 
 # The Poses window, opened from the keyboard, with three poses added and
@@ -134,15 +155,7 @@ shoot_poses() {
   xdotool windowmove "$window" 0 40
   xdotool windowmove "$poses" 500 60
   sleep 0.5
-  xdotool windowactivate --sync "$poses"
-  for name in "Home" "Wave up" "Wave down"; do
-    xdotool key alt+a
-    sleep 0.5
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$name"
-    xdotool key Return
-    sleep 0.3
-  done
+  for name in "Home" "Wave up" "Wave down"; do add_pose "$poses" "$name"; done
   xdotool key Up Right
   xdotool type --delay 20 "400"
   xdotool key Return
@@ -151,12 +164,7 @@ shoot_poses() {
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$poses")"
   # The window with its frame, on the empty screen's black, which is cut away.
-  import -window root png:- |
-    convert - -crop "$((WIDTH + 30))x$((HEIGHT + 60))+$((X - 15))+$((Y - 45))" +repage \
-      -bordercolor black -border 1 -trim +repage "$picture"
-  kill "$app" "$wm" "$xvfb"
-  wait "$app" "$wm" "$xvfb" 2>/dev/null || true
-  echo "wrote $picture"
+  finish_shot "$picture" "$((WIDTH + 30))x$((HEIGHT + 60))+$((X - 15))+$((Y - 45))" "$app" "$wm" "$xvfb"
 }
 
 # The demo connected, three poses added from the keyboard, and the list
@@ -212,12 +220,6 @@ shoot_sequence() {
 
   eval "$(xdotool getwindowgeometry --shell "$panel")"
   local left=$X top=$((Y - 1))
-  click() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.1
-    xdotool click 1
-    sleep 0.1
-  }
   # One number per servo, in page steps (5 positions) from the centre:
   # clicking the servo's number centres it, a click in the groove above or
   # below its handle takes one page step and the focus, Page Up or Page Down
@@ -241,23 +243,13 @@ shoot_sequence() {
     local output
     for output in "$@"; do click $((left + 28 + 40 * (output - 1))) $((top + 60)); done
   }
-  add() {
-    xdotool windowactivate --sync "$poses"
-    sleep 0.3
-    xdotool key alt+a
-    sleep 0.5
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-    sleep 0.3
-  }
-  add "Home"
+  add_pose "$poses" "Home"
   pose 8 5 2 -1 -4 -7 -4 2
   toggle 1 2
-  add "Wave up"
+  add_pose "$poses" "Wave up"
   pose -6 -2 3 7 4 0 -5 -8
   toggle 1 2 7 8
-  add "Wave down"
+  add_pose "$poses" "Wave down"
   # Wave down travels for 2000 ms.
   xdotool key Right
   xdotool type --delay 20 "2000"
@@ -272,12 +264,7 @@ shoot_sequence() {
   local right=$((X + WIDTH + 10))
   # The three windows with their frames, on the empty screen's black, which
   # is cut away.
-  import -window root png:- |
-    convert - -crop "$((right - left + 20))x520+$((left - 10))+0" +repage \
-      -bordercolor black -border 1 -trim +repage "$picture"
-  kill "$app" "$wm" "$xvfb"
-  wait "$app" "$wm" "$xvfb" 2>/dev/null || true
-  echo "wrote $picture"
+  finish_shot "$picture" "$((right - left + 20))x520+$((left - 10))+0" "$app" "$wm" "$xvfb"
 }
 
 if [ "${1:-}" = poses ]; then
