@@ -11,6 +11,7 @@
 #include "ui/PanelAccessibility.h"
 #include "ui/PanelButton.h"
 #include "ui/PlainTip.h"
+#include "ui/ReadoutLabel.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmPoses.h"
 
@@ -92,7 +93,7 @@ void frmMain::createControls() {
     toggle->setAccessibleName(Messages::OutputName(i + 1));
     chkCtrlBit[i] = toggle;
 
-    auto* readout = new QLabel(Messages::ReadoutPlaceholder(), client_);
+    auto* readout = new ReadoutLabel(Messages::ReadoutPlaceholder(), client_);
     readout->setObjectName(names::Readout(i));
     readout->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblPos[i] = readout;
