@@ -219,6 +219,9 @@ void frmMain::placeControls() {
   for (int i = 0; i < CHANNEL_COUNT; ++i) {
     place(chkCtrlBit[i], layout::InColumn(layout::CHK_CTRL_BIT, i));
     place(lblPos[i], layout::InColumn(layout::LBL_POS, i));
+    // No layout sizes the readouts: fixed, a new text asks the client for
+    // no relayout.
+    lblPos[i]->setFixedSize(lblPos[i]->size());
     place(fScrServo[i], layout::InColumn(layout::FSCR_SERVO, i));
     place(lblServo[i], layout::InColumn(layout::LBL_SERVO, i));
   }

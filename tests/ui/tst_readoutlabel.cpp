@@ -1,3 +1,5 @@
+#include "TestWindow.h"
+
 #include "ui/ReadoutLabel.h"
 
 #include <QtTest>
@@ -171,6 +173,29 @@ private slots:
     // Something was drawn, or the comparison would say nothing.
     QVERIFY(!Uniform(expected));
     QCOMPARE(Rendered(readout, scale), expected);
+  }
+
+  // A readout's new text repaints it and asks nothing of the widget that
+  // holds the readouts.
+  void aNewValueAsksNoRelayout() {
+    Window w;
+    QVERIFY(w.showAndActivate());
+    struct Requests : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+      }
+    } requests;
+    QWidget* client = w.readout(2)->parentWidget();
+    QCoreApplication::sendPostedEvents();
+    client->installEventFilter(&requests);
+    for (const char* text : {" 1514", " 1523", " 1533"}) {
+      QTest::keyClick(w.slider(2), Qt::Key_Up);
+      QCOMPARE(w.readout(2)->text(), QLatin1String(text));
+      QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(requests.count, 0);
   }
 };
 
