@@ -510,11 +510,12 @@ int frmMain::sliderValue(int index) const {
 void frmMain::setSliderValue(int index, int value) { fScrServo[index]->setValue(value); }
 
 void frmMain::setReadoutText(int index, const std::string& text) {
-  const QString readout = QString::fromStdString(text);
-  if (lblPos[index]->text() == readout) {
+  // Most calls find the text as it is: compared before any copy is made.
+  const QUtf8StringView readout(text.data(), qsizetype(text.size()));
+  if (QAnyStringView(lblPos[index]->text()) == readout) {
     return;  // spares a repaint; the text is the same
   }
-  lblPos[index]->setText(readout);
+  lblPos[index]->setText(readout.toString());
 }
 
 bool frmMain::portItemEnabled(int port) const { return mnuPortCom[port - 1]->isEnabled(); }
