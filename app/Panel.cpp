@@ -3,6 +3,7 @@
 #include "app/DescriptorLimit.h"
 #include "app/DisplayCheck.h"
 #include "app/EventDispatcher.h"
+#include "app/HeapArenas.h"
 #include "app/LostDisplay.h"
 #include "app/TerminationSignals.h"
 #include "link/DeviceWatch.h"
@@ -17,6 +18,7 @@ int RunPanel(int& argc, char* argv[], const std::function<PortTable()>& listPort
   ExitPlainlyWithoutDisplay();
   UseOwnEventDispatcher();
   KeepRunningOutOfDescriptors();
+  KeepOneHeap();
   QApplication app(argc, argv);
   DisplayOpened();
   // Lets the desktop match the window to its menu entry and icon.
