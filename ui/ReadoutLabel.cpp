@@ -14,6 +14,10 @@ namespace {
 // QPainter::drawText's width for a line that is not wrapped.
 constexpr qreal UNWRAPPED_LINE_WIDTH = 0x01000000;
 
+// About 1 KB each: a drag's range of values, not every value of eight
+// sliders.
+constexpr std::size_t MAX_LAYOUTS = 32;
+
 }  // namespace
 
 bool ReadoutLabel::paintsAsOneLine() const {
@@ -43,6 +47,9 @@ QTextLayout& ReadoutLabel::laidOut(const QString& text, const QFont& font, int d
     layouts_.clear();
     font_ = font;
     dpi_ = dpi;
+  }
+  if (layouts_.size() >= MAX_LAYOUTS && layouts_.find(text) == layouts_.end()) {
+    layouts_.clear();
   }
   std::unique_ptr<QTextLayout>& layout = layouts_[text];
   if (!layout) {

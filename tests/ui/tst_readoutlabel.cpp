@@ -73,9 +73,9 @@ private slots:
   // after it has shown another text or font (what it keeps between paints).
   void samePixelsAsALabel_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("before");  // shown first, in the font before
-    QTest::addColumn<QString>("family");  // empty: the desktop's
-    QTest::addColumn<qreal>("points");    // 0: the desktop's
+    QTest::addColumn<QStringList>("before");  // shown first, in the font before
+    QTest::addColumn<QString>("family");      // empty: the desktop's
+    QTest::addColumn<qreal>("points");        // 0: the desktop's
     QTest::addColumn<bool>("bold");
     QTest::addColumn<QString>("fontBefore");
     QTest::addColumn<Colours>("colours");
@@ -86,58 +86,38 @@ private slots:
     const int readout = Qt::AlignRight | Qt::AlignTop;
     const int centred = Qt::AlignCenter;
     const int bottomLeft = Qt::AlignLeft | Qt::AlignBottom;
-    QTest::newRow("readout") << " 1504"
-                             << ""
-                             << "" << 0.0 << false << "" << Colours::Desktop << readout << QSize(33, 17) << 1.0 << true;
-    QTest::newRow("after another value") << " 1074"
-                                         << " 2002"
-                                         << "" << 0.0 << false << "" << Colours::Desktop << readout << QSize(33, 17)
-                                         << 1.0 << true;
-    QTest::newRow("back to the first") << " 1504"
-                                       << " 1504"
-                                       << "" << 0.0 << false << "" << Colours::Desktop << readout << QSize(33, 17)
-                                       << 1.0 << true;
-    QTest::newRow("after another font") << " 1504"
-                                        << " 1504"
-                                        << "DejaVu Serif" << 11.0 << false << "Noto Sans" << Colours::Desktop << readout
-                                        << QSize(40, 20) << 1.0 << true;
-    QTest::newRow("high contrast") << " 2002"
-                                   << ""
-                                   << "" << 0.0 << false << "" << Colours::HighContrast << readout << QSize(33, 17)
-                                   << 1.0 << true;
-    QTest::newRow("amber, bold") << " 1562"
-                                 << ""
-                                 << "Liberation Sans" << 10.0 << true << "" << Colours::Amber << readout
-                                 << QSize(40, 20) << 1.0 << true;
-    QTest::newRow("serif, centred") << " 999"
-                                    << ""
-                                    << "DejaVu Serif" << 13.0 << false << "" << Colours::Desktop << centred
-                                    << QSize(57, 31) << 1.0 << true;
-    QTest::newRow("bottom left") << "-1504"
-                                 << ""
-                                 << "Noto Sans" << 9.0 << false << "" << Colours::Desktop << bottomLeft << QSize(45, 30)
-                                 << 1.0 << true;
-    QTest::newRow("wider than its room") << " 1504"
-                                         << ""
-                                         << "DejaVu Sans" << 16.0 << true << "" << Colours::Desktop << readout
-                                         << QSize(33, 17) << 1.0 << true;
-    QTest::newRow("at 125 %") << " 1504"
-                              << " 1074"
-                              << "" << 0.0 << false << "" << Colours::Desktop << readout << QSize(33, 17) << 1.25
-                              << true;
-    QTest::newRow("at 200 %, centred") << " 2002"
-                                       << ""
-                                       << "Noto Sans" << 10.0 << false << "" << Colours::HighContrast << centred
-                                       << QSize(41, 21) << 2.0 << true;
-    QTest::newRow("disabled") << " 1504"
-                              << ""
-                              << "" << 0.0 << false << "" << Colours::Desktop << readout << QSize(33, 17) << 1.0
-                              << false;
+    const QSize room(33, 17);
+    const QString desktop;
+    QStringList forty;
+    for (int us = 1000; us < 1400; us += 10) {
+      forty << QStringLiteral(" %1").arg(us);
+    }
+    const auto row = [](const char* name, const QString& text, const QStringList& before, const QString& family,
+                        qreal points, bool bold, const QString& fontBefore, Colours colours, int alignment, QSize size,
+                        qreal scale, bool enabled) {
+      QTest::newRow(name) << text << before << family << points << bold << fontBefore << colours << alignment << size
+                          << scale << enabled;
+    };
+    row("readout", " 1504", {}, desktop, 0, false, {}, Colours::Desktop, readout, room, 1, true);
+    row("after another value", " 1074", {" 2002"}, desktop, 0, false, {}, Colours::Desktop, readout, room, 1, true);
+    row("back to the first", " 1504", {" 1504"}, desktop, 0, false, {}, Colours::Desktop, readout, room, 1, true);
+    row("after forty other values", " 1504", forty, desktop, 0, false, {}, Colours::Desktop, readout, room, 1, true);
+    row("after another font", " 1504", {" 1504"}, "DejaVu Serif", 11, false, "Noto Sans", Colours::Desktop, readout,
+        QSize(40, 20), 1, true);
+    row("high contrast", " 2002", {}, desktop, 0, false, {}, Colours::HighContrast, readout, room, 1, true);
+    row("amber, bold", " 1562", {}, "Liberation Sans", 10, true, {}, Colours::Amber, readout, QSize(40, 20), 1, true);
+    row("serif, centred", " 999", {}, "DejaVu Serif", 13, false, {}, Colours::Desktop, centred, QSize(57, 31), 1, true);
+    row("bottom left", "-1504", {}, "Noto Sans", 9, false, {}, Colours::Desktop, bottomLeft, QSize(45, 30), 1, true);
+    row("wider than its room", " 1504", {}, "DejaVu Sans", 16, true, {}, Colours::Desktop, readout, room, 1, true);
+    row("at 125 %", " 1504", {" 1074"}, desktop, 0, false, {}, Colours::Desktop, readout, room, 1.25, true);
+    row("at 200 %, centred", " 2002", {}, "Noto Sans", 10, false, {}, Colours::HighContrast, centred, QSize(41, 21), 2,
+        true);
+    row("disabled", " 1504", {}, desktop, 0, false, {}, Colours::Desktop, readout, room, 1, false);
   }
 
   void samePixelsAsALabel() {
     QFETCH(QString, text);
-    QFETCH(QString, before);
+    QFETCH(QStringList, before);
     QFETCH(QString, family);
     QFETCH(qreal, points);
     QFETCH(bool, bold);
@@ -158,12 +138,12 @@ private slots:
     const Look look{font, PaletteFor(colours), Qt::Alignment(alignment), size, enabled};
 
     ReadoutLabel readout;
-    if (!before.isEmpty()) {
+    for (const QString& shown : before) {
       Look first = look;
       if (!fontBefore.isEmpty()) {
         first.font.setFamily(fontBefore);
       }
-      Dress(readout, first, before);
+      Dress(readout, first, shown);
       Rendered(readout, scale);
     }
     Dress(readout, look, text);
