@@ -165,12 +165,18 @@ int EdgeWidth(const QWidget& widget) {
   return IsHighContrast(widget.palette()) ? std::max(1, int(std::lround(widget.logicalDpiX() / 96.0))) : 0;
 }
 
+// Four bands that do not overlap, so a translucent colour covers each pixel
+// once: a ring-shaped clip region would cost a drag's repaint more than the fill.
 void PaintRing(QPainter& painter, const QRect& outer, int width, const QColor& colour) {
   const QRect inner = outer.adjusted(width, width, -width, -width);
-  painter.save();
-  painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
-  painter.fillRect(outer, colour);
-  painter.restore();
+  if (inner.isEmpty()) {
+    painter.fillRect(outer, colour);
+    return;
+  }
+  painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), width), colour);
+  painter.fillRect(QRect(outer.left(), inner.bottom() + 1, outer.width(), width), colour);
+  painter.fillRect(QRect(outer.left(), inner.top(), width, inner.height()), colour);
+  painter.fillRect(QRect(inner.right() + 1, inner.top(), width, inner.height()), colour);
 }
 
 }  // namespace

@@ -24,6 +24,21 @@ ServoSlider::ServoSlider(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
   connect(&heldKeys_, &HeldKeys::rested, this, &ServoSlider::tellRestingValue);
 }
 
+// The paint covers the whole bar, so nothing behind it need be painted first
+// where its colour is opaque; the readout above overlaps its top row, and
+// the readout's repaints then leave the bar alone. Styles clear the
+// attribute as they polish a widget.
+void ServoSlider::takeOpacityFromPalette() {
+  setAttribute(Qt::WA_OpaquePaintEvent, palette().brush(backgroundRole()).isOpaque());
+}
+
+void ServoSlider::changeEvent(QEvent* event) {
+  QScrollBar::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    takeOpacityFromPalette();
+  }
+}
+
 QRect ServoSlider::visualRect(QStyle::SubControl part) const {
   QStyleOptionSlider option;
   initStyleOption(&option);
@@ -50,21 +65,31 @@ bool ServoSlider::event(QEvent* event) {
     case QEvent::HoverMove:
     case QEvent::HoverLeave: {
       const auto* hover = static_cast<QHoverEvent*>(event);
-      const QPointF plain = mirrored(hover->position());
-      const QStyle::SubControl hovered = event->type() == QEvent::HoverLeave ? QStyle::SC_None : plainPartAt(plain);
-      if (hovered != hovered_) {
-        hovered_ = hovered;
-        update();
+      // While a press holds a part, the picture shows that part and the
+      // bar's own hover is not drawn: a drag's moves skip both hit tests,
+      // and the release finds the part under the pointer.
+      if (event->type() == QEvent::HoverMove && pressed_ != QStyle::SC_None) {
+        return true;
       }
+      const QPointF plain = mirrored(hover->position());
+      setHovered(event->type() == QEvent::HoverLeave ? QStyle::SC_None : plainPartAt(plain));
       QHoverEvent flipped(hover->type(), plain, hover->globalPosition(), mirrored(hover->oldPosF()), hover->modifiers(),
                           hover->pointingDevice());
       return QScrollBar::event(&flipped);
+    }
+    case QEvent::Polish: {
+      const bool done = QScrollBar::event(event);
+      takeOpacityFromPalette();
+      return done;
     }
     default: return QScrollBar::event(event);
   }
 }
 
 namespace {
+
+// How far a style's outline of a part may stray beyond the part's rect.
+constexpr int OUTLINE_SPILL = 2;
 
 // The part of the upside-down picture that stands where the plain bar's
 // part is: the two ends change places, the thumb stays the thumb.
@@ -82,7 +107,7 @@ QStyle::SubControl Opposite(QStyle::SubControl part) {
 
 }  // namespace
 
-void ServoSlider::paintEvent(QPaintEvent*) {
+void ServoSlider::paintEvent(QPaintEvent* event) {
   QStyleOptionSlider option;
   initStyleOption(&option);
   option.subControls = QStyle::SC_All;
@@ -100,6 +125,7 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   // focus ring, its middle in the text colour, which stands out from the
   // window, between the style's light and shadow.
   option.subControls &= ~QStyle::SC_ScrollBarSlider;
+  leaveOutUntouchedArrows(option, event->region());
   QPainter painter(this);
   // At a fractional scaling (125 %) the Windows style's parts can leave a
   // row of pixels between them unpainted: what stands behind the bar fills it.
@@ -124,6 +150,32 @@ void ServoSlider::paintEvent(QPaintEvent*) {
   // Scroll bars draw no focus of their own; a keyboard user must see it.
   if (hasFocus()) {
     PaintFocusRing(painter, *this);
+  }
+}
+
+// A thumb's step repaints a strip of the track: the arrows it does not reach,
+// outlines included, are not drawn at all. Only when nothing else changed
+// since the last paint: a style that fades from one look to the next starts
+// its fade from the picture it is asked for.
+void ServoSlider::leaveOutUntouchedArrows(QStyleOptionSlider& option, const QRegion& dirty) {
+  const PaintedLook look{option.state, option.activeSubControls, option.rect};
+  const bool sameLook = look == paintedLook_;
+  paintedLook_ = look;
+  if (!sameLook) {
+    return;
+  }
+  for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+    const QRect drawn = style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, this);
+    if (!dirty.intersects(drawn.adjusted(-OUTLINE_SPILL, -OUTLINE_SPILL, OUTLINE_SPILL, OUTLINE_SPILL))) {
+      option.subControls &= ~arrow;
+    }
+  }
+}
+
+void ServoSlider::setHovered(QStyle::SubControl part) {
+  if (part != hovered_) {
+    hovered_ = part;
+    update();
   }
 }
 
@@ -196,6 +248,7 @@ void ServoSlider::mouseReleaseEvent(QMouseEvent* event) {
   QMouseEvent flipped = mirrored(*event);
   if (flipped.buttons() == Qt::NoButton) {
     pressed_ = QStyle::SC_None;
+    hovered_ = plainPartAt(flipped.position());
     update();
   }
   QScrollBar::mouseReleaseEvent(&flipped);

@@ -4,8 +4,10 @@
 
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <chrono>
+#include <optional>
 
 namespace quintrel {
 
@@ -41,6 +43,7 @@ signals:
 
 protected:
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -55,6 +58,9 @@ private:
   QMouseEvent mirrored(const QMouseEvent& event) const;
 
   QStyle::SubControl plainPartAt(QPointF plainPoint) const;
+  void setHovered(QStyle::SubControl part);
+  void takeOpacityFromPalette();
+  void leaveOutUntouchedArrows(QStyleOptionSlider& option, const QRegion& dirty);
   void tellRestingValue();
 
   // The bar keeps these to itself; the picture needs them too.
@@ -63,6 +69,14 @@ private:
   bool pressedInside_ = false;
   // Where the thumb stands since the value last changed, once painted.
   QRect thumb_;
+  // What the last paint showed besides the thumb's place.
+  struct PaintedLook {
+    QStyle::State state;
+    QStyle::SubControls active;
+    QRect rect;
+    bool operator==(const PaintedLook&) const = default;
+  };
+  std::optional<PaintedLook> paintedLook_;
 
   HeldKeys heldKeys_{KEY_REST_INTERVAL, this};
   bool holdingBack_ = false;  // only while a held key moves the thumb
