@@ -1,6 +1,7 @@
 #include "Luminance.h"
 #include "TestWindow.h"
 
+#include "ui/Contrast.h"
 #include "ui/ServoSlider.h"
 #include "ui/frmPoses.h"
 
@@ -633,6 +634,95 @@ private slots:
       QVERIFY2(face >= 3, qPrintable(QString::number(face)));
       QVERIFY2(caption >= 4.5, qPrintable(QString::number(caption)));
     }
+  }
+
+  // The ring covers each pixel of its band once, as a fill clipped to a
+  // ring-shaped region does, at any scaling: a translucent colour shows a
+  // pixel covered twice, and a fractional scaling one left out.
+  void focusRingCoversItsBandOnce_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("width");
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+      for (const int width : {1, 3, 7}) {
+        QTest::addRow("%g x, %d px", scale, width) << scale << width;
+      }
+    }
+  }
+
+  void focusRingCoversItsBandOnce() {
+    QFETCH(qreal, scale);
+    QFETCH(int, width);
+    QPalette palette(Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0, 90, 200, 128));
+    const QColor ring = FocusColour(palette);
+    QVERIFY(ring.alpha() < 255);
+    const QRect outer(3, 2, 27, 190);
+    const auto painted = [&](const std::function<void(QPainter&)>& paint) {
+      QImage image(QSize(40, 200) * scale, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(QColor(200, 200, 200));
+      QPainter painter(&image);
+      paint(painter);
+      return image;
+    };
+    const QImage bands = painted([&](QPainter& painter) { PaintFocusRing(painter, outer, palette, width); });
+    const QImage clipped = painted([&](QPainter& painter) {
+      painter.setClipRegion(QRegion(outer).subtracted(QRegion(outer.adjusted(width, width, -width, -width))));
+      painter.fillRect(outer, ring);
+    });
+    QCOMPARE(bands, clipped);
+  }
+
+  // A drag to either end and back repaints only strips of the bar, without
+  // the arrows they do not reach: after every step the window shows what a
+  // full repaint draws, in every look.
+  void aDragToEitherEndShowsWhatAFullRepaintDraws_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<int>("towards");
+    for (const auto& [style, desktop] : LOOKS) {
+      QTest::newRow(qPrintable(RowName(style, desktop, "to the top"))) << style << desktop << -1;
+      QTest::newRow(qPrintable(RowName(style, desktop, "to the bottom"))) << style << desktop << 1;
+    }
+  }
+
+  void aDragToEitherEndShowsWhatAFullRepaintDraws() {
+    QFETCH(QString, styleName);
+    QFETCH(Desktop, desktop);
+    QFETCH(int, towards);
+    Looks looks(styleName, desktop);
+    if (!looks.ok()) {
+      QSKIP(qPrintable(styleName + " is not a style of this platform"));
+    }
+    Window w;
+    QVERIFY(w.showAndActivate());
+    auto* bar = static_cast<ServoSlider*>(w.slider(2));
+    QWidget* window = bar->window();
+    const auto shown = [&] {
+      return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    const int end = towards < 0 ? bar->maximum() : bar->minimum();
+    // 3 pixels a step until the thumb stands at the end and the pointer
+    // beyond it, over the arrow, and back.
+    QList<int> offsets;
+    for (int offset = 0; std::abs(offset) < bar->height() / 2; offset += 3 * towards) {
+      offsets << offset;
+    }
+    for (int back = 1; back <= 10; ++back) {
+      offsets << offsets.last() - 3 * towards;
+    }
+    bool reached = false;
+    for (const int offset : offsets) {
+      QTest::mouseMove(bar, start + QPoint(0, offset));
+      reached = reached || bar->value() == end;
+      QTRY_COMPARE(shown(), drawn());
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, offsets.last()));
+    QVERIFY(reached);
+    QVERIFY(bar->value() != end);
   }
 };
 

@@ -236,6 +236,45 @@ private slots:
     bar->setStyle(nullptr);
   }
 
+  // A drag that ends over an arrow leaves it lit as hovering there does,
+  // though no hover is tracked while the thumb is held.
+  void aDragLeftOverAnArrowLightsItAsHovering() {
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QVERIFY(style != nullptr);
+    const QPoint away = QGuiApplication::primaryScreen()->availableGeometry().bottomRight();
+    QCursor::setPos(away);
+    QCoreApplication::processEvents();
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QVERIFY(!w.form->frameGeometry().contains(away));
+    const auto goAway = qScopeGuard([&] {
+      QCursor::setPos(away);
+      QCoreApplication::processEvents();
+    });
+    auto* bar = static_cast<ServoSlider*>(w.slider(2));
+    bar->setStyle(style.get());
+    QRect lower = Part(bar, QStyle::SC_ScrollBarSubLine);
+    if (const QRect other = Part(bar, QStyle::SC_ScrollBarAddLine); other.y() > lower.y()) {
+      lower = other;
+    }
+    const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
+    QTest::mouseMove(bar, start);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    for (int y = start.y(); y < lower.center().y(); y += 3) {
+      QTest::mouseMove(bar, QPoint(start.x(), y));
+    }
+    QTest::mouseMove(bar, lower.center());
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, lower.center());
+    QCOMPARE(bar->value(), bar->minimum());
+    const QImage released = bar->grab().toImage();
+    // Into the track and back onto the arrow, the button up.
+    QTest::mouseMove(bar, QPoint(start.x(), bar->height() / 3));
+    QVERIFY(bar->grab().toImage() != released);
+    QTest::mouseMove(bar, lower.center());
+    QCOMPARE(bar->grab().toImage(), released);
+    bar->setStyle(nullptr);
+  }
+
   // Centring one servo without a mouse: the C key on a focused slider.
   void cKeyCentres() {
     Window w;
