@@ -17,7 +17,11 @@
 //   number, which is the same in every world (the accessibility bus falls
 //   back to the user's ~/.cache without one);
 // - a folder of its own for the X server's compiled keymaps, which are
-//   named by the display's number too.
+//   named by the display's number too;
+// - none of the machine's serial ports: an empty file of its own over each
+//   of their nodes in /dev, and an empty /dev/serial. The listing still
+//   finds their ttys in sysfs, but an open reaches no device, and whatever
+//   is asked of a terminal there fails (ENOTTY).
 // It is a launcher rather than a step in each test's main() so that the
 // namespaces are entered before the test program exists, let alone starts
 // a thread, whatever the test is written in (C++, shell, Python), and so
@@ -41,8 +45,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/major.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
@@ -51,6 +57,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +216,59 @@ void OwnRuntimeFolder() {
 // for it, or one server removes another's keymap before it is read.
 void OwnKeymapFolder() { CoverIfThere("/var/lib/xkb"); }
 
+// A node of the machine's serial ports: a tty with a device above it, or a
+// virtual one but for the consoles and /dev/tty, /dev/console, /dev/ptmx
+// (Bluetooth, gadget, null-modem ports are virtual too).
+bool SerialPortNode(const struct stat& node) {
+  if (!S_ISCHR(node.st_mode)) return false;
+  const unsigned kind = major(node.st_rdev);
+  const std::string sysfs = "/sys/dev/char/" + std::to_string(kind) + ':' + std::to_string(minor(node.st_rdev));
+  const std::string device = RealPath(sysfs);  // .../tty/ttyS0
+  const std::size_t name = device.rfind('/');
+  if (name == std::string::npos || name < 4 || device.compare(name - 4, 5, "/tty/") != 0) return false;
+  return !device.starts_with("/sys/devices/virtual/") || (kind != TTY_MAJOR && kind != TTYAUX_MAJOR);
+}
+
+std::vector<std::string> SerialPortNodes() {
+  std::vector<std::string> nodes;
+  DIR* dev = ::opendir("/dev");
+  Check(dev != nullptr, "listing /dev");
+  while (const dirent* entry = ::readdir(dev)) {
+    struct stat node {};
+    if (::fstatat(::dirfd(dev), entry->d_name, &node, AT_SYMLINK_NOFOLLOW) == 0 && SerialPortNode(node)) {
+      nodes.push_back(std::string("/dev/") + entry->d_name);
+    }
+  }
+  ::closedir(dev);
+  return nodes;
+}
+
+// Each node is covered by an empty file with its mode and owner, on a
+// tmpfs of one page that goes with the world: what a test writes there
+// reaches nothing and cannot grow, and a chmod there changes no node of
+// the machine's, as it would through a bind of /dev/null.
+void HideSerialPorts() {
+  CoverIfThere("/dev/serial");
+  const std::vector<std::string> nodes = SerialPortNodes();
+  if (nodes.empty()) return;
+  char covers[] = "/tmp/serial-covers-XXXXXX";
+  Check(::mkdtemp(covers) != nullptr, "making a folder for the serial ports' covers");
+  Check(::mount("quintrel-no-serial", covers, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=700,size=4k") == 0,
+        "mounting the serial ports' covers");
+  for (const std::string& node : nodes) {
+    struct stat status {};
+    Check(::stat(node.c_str(), &status) == 0, "looking at " + node);
+    const std::string cover = covers + node.substr(node.rfind('/'));
+    const int fd = ::open(cover.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+    Check(fd >= 0 && ::fchmod(fd, status.st_mode & 07777) == 0 &&
+              (inUserNamespace || ::fchown(fd, status.st_uid, status.st_gid) == 0),
+          "making a cover for " + node);
+    ::close(fd);
+    Check(::mount(cover.c_str(), node.c_str(), nullptr, MS_BIND, nullptr) == 0, "covering " + node);
+  }
+  Check(::umount2(covers, MNT_DETACH) == 0 && ::rmdir(covers) == 0, "putting the serial ports' covers away");
+}
+
 void LoopbackUp() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq request{};
@@ -252,6 +312,7 @@ void SetUpWorld(const char* command) {
   for (const Folder& folder : folders) {
     ::close(folder.original);
   }
+  HideSerialPorts();  // its covers are made in its own /tmp
   OwnRuntimeFolder();
   OwnKeymapFolder();
   LoopbackUp();

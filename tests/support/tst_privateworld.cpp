@@ -8,12 +8,15 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 // The launcher every port test runs in, seen from the machine's side: what
 // runs in there sees none of the machine's pseudo-terminals, lock folders,
-// processes or sockets, leaves nothing of its own out here, and ends whole.
+// processes, serial ports or sockets, leaves nothing of its own out here,
+// and ends whole.
 namespace {
 
 // How the test that started a program inside ends.
@@ -21,14 +24,16 @@ enum class End { TestEnds, LauncherKilled };
 
 const QString TOKEN = QString::number(QCoreApplication::applicationPid());
 
-// Runs a Python script in a world of its own.
+// Runs a Python script in a world of its own, the launcher started by the
+// launcher command if one is given.
 struct Inside {
   explicit Inside(const QString& script, const QStringList& arguments = {},
-                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                  QStringList launcher = {}) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PRIVATE_WORLD_BIN),
-                  QStringList{QStringLiteral("python3"), QStringLiteral("-c"), script} + arguments);
+    launcher << QStringLiteral(PRIVATE_WORLD_BIN) << QStringLiteral("python3") << QStringLiteral("-c") << script;
+    process.start(launcher.takeFirst(), launcher + arguments);
     process.waitForStarted();
   }
   ~Inside() {
@@ -104,6 +109,41 @@ try:
     print("host socket reached")
 except ConnectionRefusedError:
     print("host socket refused")
+)";
+
+// The machine's serial ports with a device above them, by their nodes,
+// found without opening them.
+QStringList MachineSerialNodes() {
+  QStringList nodes;
+  for (const QFileInfo& entry : QDir(QStringLiteral("/dev")).entryInfoList(QDir::System | QDir::NoSymLinks)) {
+    struct stat node {};
+    if (::lstat(QFile::encodeName(entry.filePath()).constData(), &node) != 0 || !S_ISCHR(node.st_mode)) continue;
+    const QString device =
+        QFileInfo(QStringLiteral("/sys/dev/char/%1:%2").arg(major(node.st_rdev)).arg(minor(node.st_rdev)))
+            .canonicalFilePath();
+    if (device.section(u'/', -2, -2) == u"tty" && !device.startsWith(u"/sys/devices/virtual/")) {
+      nodes << entry.filePath();
+    }
+  }
+  return nodes;
+}
+
+// Each node is opened only where it is no device in there: the machine's
+// own must not be reached, even with the world broken.
+const char* const OPENS_SERIAL_PORTS = R"(
+import errno, os, stat, sys, termios
+for node in sys.argv[1:]:
+    if stat.S_ISCHR(os.stat(node).st_mode):
+        print(node, "a device")
+        continue
+    fd = os.open(node, os.O_RDWR | os.O_NONBLOCK | os.O_NOCTTY)
+    try:
+        termios.tcgetattr(fd)
+        print(node, "a terminal")
+    except termios.error as error:
+        print(node, errno.errorcode[error.args[0]])
+    os.close(fd)
+print("/dev/serial", os.listdir("/dev/serial") if os.path.isdir("/dev/serial") else "absent")
 )";
 
 const char* const STARTS_A_SLEEPER = R"(
@@ -186,6 +226,31 @@ private slots:
       QVERIFY2(!QFile::exists(folder.path + QStringLiteral("/quintrel-world-inside-") + TOKEN),
                qPrintable(folder.path));
     }
+  }
+
+  // The machine's serial ports keep their names in there, but none is a
+  // device nor answers as a terminal, and /dev/serial is empty; also where
+  // the launcher runs as a user other than root, in a user namespace.
+  void noSerialPortOfTheMachineIsReached_data() {
+    QTest::addColumn<QStringList>("launcher");
+    QTest::newRow("as root") << QStringList();
+    QTest::newRow("as another user") << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+
+  void noSerialPortOfTheMachineIsReached() {
+    QFETCH(QStringList, launcher);
+    const QStringList nodes = MachineSerialNodes();
+    if (nodes.isEmpty()) QSKIP("this machine has no serial port to hide");
+    if (!launcher.isEmpty() && ::getuid() != 0) QSKIP("only the superuser starts the launcher as another user");
+    if (!launcher.isEmpty() && QStandardPaths::findExecutable(launcher.first()).isEmpty()) QSKIP("no setpriv here");
+    Inside inside(OPENS_SERIAL_PORTS, nodes, QProcessEnvironment::systemEnvironment(), launcher);
+    QVERIFY(inside.process.waitForFinished(30000));
+    if (inside.process.exitCode() == 77) QSKIP("the system refuses this user a world of its own");
+    QStringList expected;
+    for (const QString& node : nodes) expected << node + QStringLiteral(" ENOTTY");
+    expected << (QFileInfo(QStringLiteral("/dev/serial")).isDir() ? "/dev/serial []" : "/dev/serial absent");
+    QCOMPARE(QString::fromUtf8(inside.process.readAllStandardOutput()).trimmed().split(u'\n'), expected);
+    QCOMPARE(inside.process.exitCode(), 0);
   }
 
   // Whatever the test leaves running ends with it, also when the launcher
