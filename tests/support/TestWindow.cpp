@@ -5,6 +5,8 @@
 #include "ui/ServoSlider.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 
 Window::Window(const Behind4& behind) : TestPorts(behind), form(std::make_unique<quintrel::frmMain>(table)) {}
@@ -37,4 +39,17 @@ QRect Part(QScrollBar* bar, QStyle::SubControl part) {
 
 void Click(QWidget* widget, QPoint at) {
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+}
+
+QImage OnScreen(QWidget* window) {
+  return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FullRepaint(QWidget* window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QPoint MovePointerAway() {
+  const QPoint away = QGuiApplication::primaryScreen()->availableGeometry().bottomRight();
+  QCursor::setPos(away);
+  QCoreApplication::processEvents();
+  return away;
 }

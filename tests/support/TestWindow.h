@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -53,3 +54,13 @@ QRect Part(QScrollBar* bar, QStyle::SubControl part);
 
 // A left click, in the middle unless told where.
 void Click(QWidget* widget, QPoint at = {});
+
+// A window as the screen shows it, and as a repaint of all of it draws it:
+// the two differ where a partial repaint left something out.
+QImage OnScreen(QWidget* window);
+QImage FullRepaint(QWidget* window);
+
+// Puts the pointer off every window, in the screen's far corner, and says
+// where: the offscreen screen hands a window that opens under the pointer
+// an enter late, and the widget there stays hovered.
+QPoint MovePointerAway();

@@ -698,10 +698,6 @@ private slots:
     QVERIFY(w.showAndActivate());
     auto* bar = static_cast<ServoSlider*>(w.slider(2));
     QWidget* window = bar->window();
-    const auto shown = [&] {
-      return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    const auto drawn = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
     const int end = towards < 0 ? bar->maximum() : bar->minimum();
@@ -718,7 +714,7 @@ private slots:
     for (const int offset : offsets) {
       QTest::mouseMove(bar, start + QPoint(0, offset));
       reached = reached || bar->value() == end;
-      QTRY_COMPARE(shown(), drawn());
+      QTRY_COMPARE(OnScreen(window), FullRepaint(window));
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, offsets.last()));
     QVERIFY(reached);

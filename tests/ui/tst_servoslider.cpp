@@ -185,18 +185,12 @@ private slots:
     std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
     QVERIFY(style != nullptr);
     // The pointer stands off the window as it opens, and goes back there
-    // before it closes: the offscreen screen hands a window that opens under
-    // the pointer an enter late, and the widget there stays hovered.
-    const QPoint away = QGuiApplication::primaryScreen()->availableGeometry().bottomRight();
-    QCursor::setPos(away);
-    QCoreApplication::processEvents();
+    // before it closes.
+    const QPoint away = MovePointerAway();
     Window w;
     QVERIFY(w.showAndActivate());
     QVERIFY(!w.form->frameGeometry().contains(away));
-    const auto goAway = qScopeGuard([&] {
-      QCursor::setPos(away);
-      QCoreApplication::processEvents();
-    });
+    const auto goAway = qScopeGuard([] { MovePointerAway(); });
     QScrollBar* bar = w.slider(2);
     bar->setStyle(style.get());
     QRect upper = Part(bar, QStyle::SC_ScrollBarSubLine);
@@ -241,16 +235,11 @@ private slots:
   void aDragLeftOverAnArrowLightsItAsHovering() {
     std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
     QVERIFY(style != nullptr);
-    const QPoint away = QGuiApplication::primaryScreen()->availableGeometry().bottomRight();
-    QCursor::setPos(away);
-    QCoreApplication::processEvents();
+    const QPoint away = MovePointerAway();
     Window w;
     QVERIFY(w.showAndActivate());
     QVERIFY(!w.form->frameGeometry().contains(away));
-    const auto goAway = qScopeGuard([&] {
-      QCursor::setPos(away);
-      QCoreApplication::processEvents();
-    });
+    const auto goAway = qScopeGuard([] { MovePointerAway(); });
     auto* bar = static_cast<ServoSlider*>(w.slider(2));
     bar->setStyle(style.get());
     QRect lower = Part(bar, QStyle::SC_ScrollBarSubLine);
@@ -303,10 +292,6 @@ private slots:
     } paints;
     bar->installEventFilter(&paints);
     QWidget* window = bar->window();
-    const auto shown = [&] {
-      return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    const auto drawn = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const QPoint start = bar->visualRect(QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
     // 3 pixels a step: more than the track gives one value.
@@ -316,7 +301,7 @@ private slots:
       QTest::mouseMove(bar, start + QPoint(0, offset));
       QVERIFY(bar->value() != value);
       QTRY_VERIFY(paints.count > before);
-      QTRY_COMPARE(shown(), drawn());
+      QTRY_COMPARE(OnScreen(window), FullRepaint(window));
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 3));
   }
