@@ -58,7 +58,12 @@ class Session:
                                text=True).stdout.split()
         if named:
             raise Failure("this session's Orca is named orca (%s): an Orca started elsewhere would refuse to" % named)
-        self.panel = self._spawn([panel, *panel_args], stdin=subprocess.PIPE)
+        panel_env = dict(self.env)
+        if "ASAN_OPTIONS" in panel_env:
+            # The leak checker's full stacks, through Qt's frames, so that tests/lsan.supp can name the
+            # screen reader bridge's key event copies.
+            panel_env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        self.panel = self._spawn([panel, *panel_args], stdin=subprocess.PIPE, env=panel_env)
 
     def _start_display(self):
         # A cookie of its own, so that no other program on this machine can send it keys.
@@ -88,7 +93,8 @@ class Session:
         subprocess.run(["xauth", "-q", "-f", self.env["XAUTHORITY"], "add", self.env["DISPLAY"], ".", cookie], check=True)
 
     def _spawn(self, command, **options):
-        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+        options.setdefault("env", self.env)
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(self.home, os.path.basename(command[0]) + ".err"), "w"),
                                    **options)
         self.processes.append(process)
@@ -179,6 +185,15 @@ class Session:
         self.panel.stdin.write((line + "\n").encode())
         self.panel.stdin.flush()
 
+    def _last_words(self):
+        """The end of what the panel wrote on stderr (a sanitizer's report, say)."""
+        path = os.path.join(self.home, os.path.basename(self.panel.args[0]) + ".err")
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8", errors="replace") as err:
+            lines = err.read().splitlines()[-60:]
+        return "".join("\n  " + line for line in lines)
+
     def end_panel(self):
         """Ends the panel as the session's end does, with SIGTERM: it closes the normal way, its port too."""
         self.panel.terminate()
@@ -187,7 +202,7 @@ class Session:
         except subprocess.TimeoutExpired:
             raise Failure("the panel did not end on SIGTERM")
         if code != 0:
-            raise Failure("the panel ended on SIGTERM with status %d" % code)
+            raise Failure("the panel ended on SIGTERM with status %d%s" % (code, self._last_words()))
         locks = os.listdir("/var/lock") if os.path.isdir("/var/lock") else []
         left = [name for name in locks if name.startswith("LCK..")]
         if left:
