@@ -64,6 +64,14 @@ struct Panel : Window {
   // COM1 on a pseudo-terminal that plays the board.
   explicit Panel(const Behind4& behind) : Window(behind) {}
 
+  // Servo 3 three steps up, to 157, and output 4 on, from the keyboard.
+  void raiseServo3AndSwitchOutput4On() {
+    slider(2)->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(slider(2), Qt::Key_Up);
+    toggle(3)->setFocus();
+    QTest::keyClick(toggle(3), Qt::Key_Space);
+  }
+
   // Motion > Poses... from the keyboard.
   frmPoses* openPoses() {
     if (!menuKeys(Qt::Key_M, QStringLiteral("mnuMotion"), Qt::Key_O)) {
@@ -161,10 +169,7 @@ private slots:
     NotificationsShown shown;
     Panel w;
     QVERIFY(w.showAndActivate());
-    w.slider(2)->setFocus();
-    for (int i = 0; i < 3; ++i) QTest::keyClick(w.slider(2), Qt::Key_Up);
-    w.toggle(3)->setFocus();
-    QTest::keyClick(w.toggle(3), Qt::Key_Space);
+    w.raiseServo3AndSwitchOutput4On();
     frmPoses* poses = w.openPoses();
     QVERIFY(poses != nullptr);
 
@@ -237,10 +242,7 @@ private slots:
     Panel w(Behind4{Behind::Free, Behind::Nothing, Behind::Nothing, Behind::Nothing});
     QVERIFY(w.showAndActivate());
     QVERIFY(w.menuKeys(Qt::Key_P, "mnuPort", Qt::Key_C));
-    w.slider(2)->setFocus();
-    for (int i = 0; i < 3; ++i) QTest::keyClick(w.slider(2), Qt::Key_Up);
-    w.toggle(3)->setFocus();
-    QTest::keyClick(w.toggle(3), Qt::Key_Space);
+    w.raiseServo3AndSwitchOutput4On();
     frmPoses* poses = w.openPoses();
     QVERIFY(poses != nullptr);
     AddPose(poses);
