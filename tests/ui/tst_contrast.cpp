@@ -93,6 +93,15 @@ private:
   bool ok_ = false;
 };
 
+// The row's look for the rest of the test, or the row skipped where this
+// platform has no such style: a macro, as QFETCH and QSKIP must stand in the
+// test itself.
+#define TAKE_THE_ROWS_LOOK()       \
+  QFETCH(QString, styleName);      \
+  QFETCH(Desktop, desktop);        \
+  Looks looks(styleName, desktop); \
+  if (!looks.ok()) QSKIP(qPrintable(styleName + " is not a style of this platform"))
+
 QImage Picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // Device pixels in a line of the given width in pixels at 96 DPI.
@@ -285,14 +294,9 @@ private slots:
   }
 
   void focusStandsOut() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(QString, control);
     QFETCH(bool, pressed);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     auto* widget = w.get<QWidget>(control);
@@ -326,13 +330,8 @@ private slots:
   }
 
   void thumbStandsOut() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(bool, focused);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     auto* slider = w.get<ServoSlider>("fScrServo(2)");
@@ -366,12 +365,7 @@ private slots:
   }
 
   void focusRingLeavesTheThumb() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     auto* slider = w.get<ServoSlider>("fScrServo(2)");
@@ -458,14 +452,9 @@ private slots:
   }
 
   void edgesStandOutInHighContrast() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(QString, control);
     QFETCH(bool, pressed);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     auto* widget = w.get<QWidget>(control);
@@ -514,13 +503,8 @@ private slots:
   }
 
   void reachedPortItemsAreHighlighted() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(bool, enabled);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     // No port can be opened: the items the keys stop on are disabled,
     // Connect is not.
     Window w({Behind::Nothing, Behind::Nothing, Behind::Nothing, Behind::Nothing});
@@ -569,14 +553,9 @@ private slots:
   }
 
   void posesFocusStandsOut() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(QString, control);
     QFETCH(QString, other);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     QVERIFY(w.menuKeys(Qt::Key_M, "mnuMotion", Qt::Key_O));
@@ -606,12 +585,7 @@ private slots:
   }
 
   void aPressedOutputStandsOut() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     for (int i : {0, 5}) {
@@ -687,13 +661,8 @@ private slots:
   }
 
   void aDragToEitherEndShowsWhatAFullRepaintDraws() {
-    QFETCH(QString, styleName);
-    QFETCH(Desktop, desktop);
     QFETCH(int, towards);
-    Looks looks(styleName, desktop);
-    if (!looks.ok()) {
-      QSKIP(qPrintable(styleName + " is not a style of this platform"));
-    }
+    TAKE_THE_ROWS_LOOK();
     Window w;
     QVERIFY(w.showAndActivate());
     auto* bar = static_cast<ServoSlider*>(w.slider(2));
